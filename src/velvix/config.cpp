@@ -1,0 +1,274 @@
+#include "velvix/config.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+namespace velvix {
+
+const QString APP_VERSION = QStringLiteral(VELVIX_APP_VERSION);
+const QString COMPANY_URL = QStringLiteral(VELVIX_COMPANY_URL);
+const QString COPYRIGHT_TEXT = QString::fromUtf8(VELVIX_COPYRIGHT_TEXT);
+
+QString company_domain() {
+    QString host = QUrl(COMPANY_URL).host();
+    if (host.startsWith(QLatin1String("www.")))
+        host.remove(0, 4);
+    return host.isEmpty() ? COMPANY_URL : host;
+}
+
+QString USER_HOME() { return QDir::homePath(); }
+
+QString APP_DATA_DIR() { return QDir(USER_HOME()).filePath(QStringLiteral(".velvix")); }
+
+QString SETTINGS_FILE() { return QDir(APP_DATA_DIR()).filePath(QStringLiteral("settings.json")); }
+
+bool ensure_app_data_dir(QString* reason) {
+    const QString dir = APP_DATA_DIR();
+    const QFileInfo info(dir);
+    if (info.isDir())
+        return true;
+    if (info.exists() || info.isSymLink()) {
+        if (reason)
+            *reason = QStringLiteral("a file of that name is in the way");
+        return false;
+    }
+    if (QDir().mkpath(dir))
+        return true;
+    if (reason) {
+        // Name the nearest existing ancestor, which is the folder that refused the write.
+        QFileInfo parent(QFileInfo(dir).absolutePath());
+        while (!parent.exists() && parent.absoluteFilePath() != QDir::rootPath())
+            parent = QFileInfo(parent.absolutePath());
+        if (!parent.isDir())
+            *reason = QStringLiteral("%1 is not a folder").arg(parent.absoluteFilePath());
+        else if (!parent.isWritable())
+            *reason = QStringLiteral("%1 is not writable").arg(parent.absoluteFilePath());
+        else
+            *reason = QStringLiteral("the folder could not be created");
+    }
+    return false;
+}
+
+QString PACKAGE_DIR() { return QStringLiteral(VELVIX_PACKAGE_DIR); }
+
+QString PROJECT_ROOT() { return QStringLiteral(VELVIX_PROJECT_ROOT); }
+
+namespace {
+
+QString executable_dir() {
+    // The application object does not exist yet when the assets are resolved.
+    const QFileInfo exe(QStringLiteral("/proc/self/exe"));
+    return QFileInfo(exe.canonicalFilePath()).absolutePath();
+}
+
+bool is_regular_file(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && info.isFile();
+}
+
+} // namespace
+
+AssetRoots current_asset_roots() {
+    AssetRoots roots;
+    roots.package_dir = PACKAGE_DIR();
+    roots.project_root = PROJECT_ROOT();
+    const QString exe_dir = executable_dir();
+    const QString build_dir = QFileInfo(QStringLiteral(VELVIX_BUILD_BIN_DIR)).canonicalFilePath();
+    if (!exe_dir.isEmpty() && exe_dir != build_dir) {
+        roots.packaged = true;
+        roots.executable_dir = exe_dir;
+        // An installed tree keeps its data beside bin/: <prefix>/share/velvix.
+        const QString data_dir =
+            QDir(exe_dir).absoluteFilePath(QStringLiteral("../" VELVIX_DATA_SUBDIR));
+        if (QFileInfo(data_dir).isDir())
+            roots.resource_dir = QDir::cleanPath(data_dir);
+    }
+    return roots;
+}
+
+QStringList asset_candidates(const QString& filename, const AssetRoots& roots) {
+    QStringList candidates;
+    const auto in = [&filename](const QString& dir, const QString& sub = QString()) {
+        QDir base(dir);
+        return QDir::cleanPath(sub.isEmpty() ? base.filePath(filename)
+                                             : base.filePath(sub + QLatin1Char('/') + filename));
+    };
+    const QString assets = QStringLiteral("assets");
+    const QString velvix = QStringLiteral("velvix");
+    if (roots.packaged) {
+        for (const QString& dir : {roots.resource_dir, roots.executable_dir}) {
+            if (dir.isEmpty())
+                continue;
+            candidates << in(dir) << in(dir, assets) << in(dir, velvix);
+        }
+    }
+    candidates << in(roots.package_dir) << in(roots.project_root) << in(roots.project_root, velvix)
+               << in(roots.project_root, assets);
+    return candidates;
+}
+
+QString get_asset_path(const QString& filename, const AssetRoots& roots) {
+    for (const QString& candidate : asset_candidates(filename, roots)) {
+        if (is_regular_file(candidate))
+            return candidate;
+    }
+    return QDir::cleanPath(QDir(roots.package_dir).filePath(filename));
+}
+
+QString get_asset_path(const QString& filename) {
+    return get_asset_path(filename, current_asset_roots());
+}
+
+namespace {
+
+struct AssetPaths {
+    QString icon;
+    QString icon_ico;
+    QString logo;
+    QString quorvane_logo;
+};
+
+const AssetPaths& asset_paths() {
+    static const AssetPaths paths = [] {
+        const AssetRoots roots = current_asset_roots();
+        return AssetPaths{
+            get_asset_path(QStringLiteral("velvix-icon.jpg"), roots),
+            get_asset_path(QStringLiteral("velvix-icon.ico"), roots),
+            get_asset_path(QStringLiteral("Velvix-logo.jpg"), roots),
+            get_asset_path(QStringLiteral("QuorvaneLogo.png"), roots),
+        };
+    }();
+    return paths;
+}
+
+} // namespace
+
+const QString& ICON_PATH() { return asset_paths().icon; }
+const QString& ICON_ICO_PATH() { return asset_paths().icon_ico; }
+const QString& LOGO_PATH() { return asset_paths().logo; }
+const QString& QUORVANE_LOGO_PATH() { return asset_paths().quorvane_logo; }
+void resolve_asset_paths() { asset_paths(); }
+
+const nlohmann::ordered_json DEFAULT_SETTINGS = {
+    {"mode", "digital"},
+    {"digital_theme", "neon_cyber"},
+    {"analog_theme", "classic_swiss"},
+    {"show_seconds", true},
+    {"use_24h_format", false},
+    {"show_date", true},
+    {"show_day_of_week", true},
+    {"always_on_top", true},
+    {"smooth_second_hand", true},
+    {"opacity", 1.0},
+    {"scale", 1.0},
+    {"locked_position", false},
+    {"window_x", 100},
+    {"window_y", 100},
+    {"sound_hourly_chime", false},
+    {"auto_switch_hourly", false},
+    {"auto_switch_mode", "toggle_mode"},
+    {"interval_flash_enabled", true},
+    {"interval_flash_mode", "hourly_and_half"},
+    {"flash_style", "aurora_sweep"},
+    {"flash_duration", 1.5},
+    {"flash_color", "quorvane_glow"},
+    {"flash_intensity", 1.0},
+};
+
+const Catalogue<FlashPalette> FLASH_COLOR_PALETTES = {
+    {QStringLiteral("quorvane_glow"),
+     {QString::fromUtf8("🏢 Quorvane Signature Glow (Cyan & Orange)"), QStringLiteral("#38BDF8"),
+      QStringLiteral("#F97316"), QStringLiteral("#0284C7")}},
+    {QStringLiteral("golden_amber"),
+     {QString::fromUtf8("✨ Golden Amber (Luxury)"), QStringLiteral("#F59E0B"),
+      QStringLiteral("#FDE68A"), QStringLiteral("#D97706")}},
+    {QStringLiteral("radiant_cyan"),
+     {QString::fromUtf8("💎 Radiant Cyan (Cyber)"), QStringLiteral("#06B6D4"),
+      QStringLiteral("#67E8F9"), QStringLiteral("#0891B2")}},
+    {QStringLiteral("emerald_glow"),
+     {QString::fromUtf8("🌿 Emerald Green (Vibrant)"), QStringLiteral("#10B981"),
+      QStringLiteral("#6EE7B7"), QStringLiteral("#059669")}},
+    {QStringLiteral("pure_white"),
+     {QString::fromUtf8("⚡ Pure White Pulse"), QStringLiteral("#FFFFFF"),
+      QStringLiteral("#E0E7FF"), QStringLiteral("#93C5FD")}},
+};
+
+const Catalogue<NamedOption> FLASH_ANIMATION_STYLES = {
+    {QStringLiteral("aurora_sweep"),
+     {QString::fromUtf8("🌈 Aurora Perimeter Sweep (Laser Glow)"),
+      QStringLiteral("A glowing comet runs once around the edge of the face")}},
+    {QStringLiteral("particle_sparkles"),
+     {QString::fromUtf8("💫 Luxury Particle Sparkle Fountain"),
+      QStringLiteral("Two dozen sparks drift outward and upward from the centre")}},
+    {QStringLiteral("breathing_halo"),
+     {QString::fromUtf8("⚡ Ambient Breathing Halo & Beacon"),
+      QStringLiteral("A soft halo pulses while the border thickens and fades")}},
+    {QStringLiteral("holographic_scan"),
+     {QString::fromUtf8("🧬 Holographic Laser Scan Sweep"),
+      QStringLiteral("A laser line sweeps down the face with a glowing curtain")}},
+};
+
+const Catalogue<NamedOption> AUTO_SWITCH_OPTIONS = {
+    {QStringLiteral("toggle_mode"),
+     {QString::fromUtf8("🔄 Alternate Digital & Analog Modes"),
+      QStringLiteral("Switch between the digital card and the analog dial every hour")}},
+    {QStringLiteral("rotate_all"),
+     {QString::fromUtf8("🎨 Cycle All Digital & Analog Themes"),
+      QStringLiteral("Alternate the modes and step to the next theme of the mode shown")}},
+    {QStringLiteral("rotate_digital"),
+     {QString::fromUtf8("🔢 Cycle Digital Themes Hourly"),
+      QStringLiteral("Stay digital and step to the next digital theme every hour")}},
+    {QStringLiteral("rotate_analog"),
+     {QString::fromUtf8("⏱️ Cycle Analog Themes Hourly"),
+      QStringLiteral("Stay analog and step to the next analog theme every hour")}},
+};
+
+const QList<ReleaseRecord> APP_VERSION_HISTORY = {
+    {QStringLiteral("1.2.0"),
+     QStringLiteral("2026-08-31"),
+     QStringLiteral("Luxury Interval Visual Alerts & Animation Studio (:00 & :30)"),
+     {
+         QStringLiteral("Added 4 luxury visual alert animation styles: Aurora Perimeter Sweep, "
+                        "Particle Sparkle Fountain, Breathing Halo, and Holographic Laser Scan."),
+         QStringLiteral("Visual alerts triggered at exact top of the hour (:00) and half-hour "
+                        "(:30) interval marks."),
+         QStringLiteral("5 customizable glow color palettes (Quorvane Glow, Golden Amber, Radiant "
+                        "Cyan, Emerald Glow, Pure White)."),
+         QStringLiteral("Configurable duration (0.8s to 3.0s), glow intensity sliders, and "
+                        "floating time badge."),
+         QStringLiteral("Battery-efficient, zero-allocation interval detection engine."),
+         QStringLiteral("Quick style switcher in right-click context menu and live 'Test Visual "
+                        "Alert' preview in Settings."),
+     }},
+    {QStringLiteral("1.1.0"),
+     QStringLiteral("2026-08-30"),
+     QStringLiteral("Official Quorvane Edition & Asset Integration"),
+     {
+         QStringLiteral("Added Quorvane Corporate Edition (Digital) & Quorvane Signature "
+                        "Chronometer (Analog with 3D growth bars complication)."),
+         QStringLiteral("Embedded custom multi-resolution Velvix application icon (.ico and "
+                        ".jpg)."),
+         QStringLiteral("Embedded official 3D Velvix skeleton logo and Quorvane Corporate logo "
+                        "in About & Settings dialogs."),
+         QStringLiteral("Added in-app Version History and Release Notes tracker."),
+     }},
+    {QStringLiteral("1.0.0"),
+     QStringLiteral("2026-08-30"),
+     QStringLiteral("Initial Desktop Gadget Release"),
+     {
+         QStringLiteral("Dual display modes: Digital typography & Analog watch faces with "
+                        "instant double-click toggle."),
+         QStringLiteral("12 built-in visual themes (6 digital + 6 analog)."),
+         QStringLiteral("Frameless, transparent window physics with draggable positioning and "
+                        "position lock."),
+         QStringLiteral("Smooth 60 FPS sweep second hand with sub-millisecond precision."),
+         QStringLiteral("Always-on-top, scaling (80%-200%), opacity (50%-100%), and right-click "
+                        "context menu."),
+         QStringLiteral("QSettings persistent storage and standalone Windows executable build."),
+     }},
+};
+
+} // namespace velvix

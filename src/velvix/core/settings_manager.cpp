@@ -1,0 +1,1 @@
+#include "velvix/core/settings_manager.h"

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <string_view>
+
+namespace velvix {
+
+// Every user preference, held in one insertion-ordered map and written on every change to
+// the native settings store and to the JSON backup file.
+class SettingsManager {
+public:
+    using Map = nlohmann::ordered_json;
+
+    SettingsManager();
+
+    const Map& load();
+    void save();
+
+    // The held value, even when it is null; for a key the map lacks, the caller's default
+    // unless that is null, else the table default, else null.
+    Map get(std::string_view key, const Map& default_value = nullptr) const;
+    void set(std::string_view key, Map value);
+    void update(const Map& new_settings);
+    Map all() const { return _settings; }
+
+    // Typed reads for the drawing and window code, safe against hand-edited values: a value
+    // of the wrong kind gives the key's table default (or the fallback for keys outside it).
+    double get_real(std::string_view key, double fallback = 0.0) const;
+    int get_int(std::string_view key, int fallback = 0) const;
+    bool get_bool(std::string_view key, bool fallback = false) const;
+    // The held text; any value that is not text reads as a null string, which matches no key.
+    QString get_text(std::string_view key) const;
+    bool text_equals(std::string_view key, std::string_view expected) const;
+
+    // The exact bytes save() writes to the JSON file for a map.
+    static QByteArray to_json_file_bytes(const Map& settings);
+
+private:
+    const Map* find(std::string_view key) const;
+    void save_native() const;
+    void save_json() const;
+
+    Map _settings;
+};
+
+} // namespace velvix

@@ -1,0 +1,1 @@
+#include "velvix/core/time_engine.h"

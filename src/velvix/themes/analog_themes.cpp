@@ -1,0 +1,1 @@
+#include "velvix/themes/analog_themes.h"

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "velvix/catalogue.h"
+#include "velvix/themes/base_theme.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace velvix {
+
+extern const Catalogue<AnalogTheme> ANALOG_THEMES;
+
+// Any key the registry lacks (case-sensitive) gives the maker's theme.
+const AnalogTheme& get_analog_theme(QStringView key = {});
+QStringList get_analog_theme_keys();
+QList<ThemeLabel> get_analog_theme_names();
+
+} // namespace velvix

@@ -1,0 +1,1 @@
+#include "velvix/themes/digital_themes.h"
