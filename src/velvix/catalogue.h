@@ -15,7 +15,8 @@ template <typename Record> class Catalogue {
 public:
     using Entry = std::pair<QString, Record>;
 
-    Catalogue(std::initializer_list<Entry> entries) : m_entries(entries) {}
+    Catalogue(std::initializer_list<Entry> entries)
+        : m_entries(entries) {}
 
     auto begin() const { return m_entries.cbegin(); }
     auto end() const { return m_entries.cend(); }

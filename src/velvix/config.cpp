@@ -19,11 +19,17 @@ QString company_domain() {
     return host.isEmpty() ? COMPANY_URL : host;
 }
 
-QString USER_HOME() { return QDir::homePath(); }
+QString USER_HOME() {
+    return QDir::homePath();
+}
 
-QString APP_DATA_DIR() { return QDir(USER_HOME()).filePath(QStringLiteral(".velvix")); }
+QString APP_DATA_DIR() {
+    return QDir(USER_HOME()).filePath(QStringLiteral(".velvix"));
+}
 
-QString SETTINGS_FILE() { return QDir(APP_DATA_DIR()).filePath(QStringLiteral("settings.json")); }
+QString SETTINGS_FILE() {
+    return QDir(APP_DATA_DIR()).filePath(QStringLiteral("settings.json"));
+}
 
 bool ensure_app_data_dir(QString* reason) {
     const QString dir = APP_DATA_DIR();
@@ -52,9 +58,13 @@ bool ensure_app_data_dir(QString* reason) {
     return false;
 }
 
-QString PACKAGE_DIR() { return QStringLiteral(VELVIX_PACKAGE_DIR); }
+QString PACKAGE_DIR() {
+    return QStringLiteral(VELVIX_PACKAGE_DIR);
+}
 
-QString PROJECT_ROOT() { return QStringLiteral(VELVIX_PROJECT_ROOT); }
+QString PROJECT_ROOT() {
+    return QStringLiteral(VELVIX_PROJECT_ROOT);
+}
 
 namespace {
 
@@ -146,11 +156,21 @@ const AssetPaths& asset_paths() {
 
 } // namespace
 
-const QString& ICON_PATH() { return asset_paths().icon; }
-const QString& ICON_ICO_PATH() { return asset_paths().icon_ico; }
-const QString& LOGO_PATH() { return asset_paths().logo; }
-const QString& QUORVANE_LOGO_PATH() { return asset_paths().quorvane_logo; }
-void resolve_asset_paths() { asset_paths(); }
+const QString& ICON_PATH() {
+    return asset_paths().icon;
+}
+const QString& ICON_ICO_PATH() {
+    return asset_paths().icon_ico;
+}
+const QString& LOGO_PATH() {
+    return asset_paths().logo;
+}
+const QString& QUORVANE_LOGO_PATH() {
+    return asset_paths().quorvane_logo;
+}
+void resolve_asset_paths() {
+    asset_paths();
+}
 
 const nlohmann::ordered_json DEFAULT_SETTINGS = {
     {"mode", "digital"},
@@ -192,8 +212,8 @@ const Catalogue<FlashPalette> FLASH_COLOR_PALETTES = {
      {QString::fromUtf8("🌿 Emerald Green (Vibrant)"), QStringLiteral("#10B981"),
       QStringLiteral("#6EE7B7"), QStringLiteral("#059669")}},
     {QStringLiteral("pure_white"),
-     {QString::fromUtf8("⚡ Pure White Pulse"), QStringLiteral("#FFFFFF"),
-      QStringLiteral("#E0E7FF"), QStringLiteral("#93C5FD")}},
+     {QString::fromUtf8("⚡ Pure White Pulse"), QStringLiteral("#FFFFFF"), QStringLiteral("#E0E7FF"),
+      QStringLiteral("#93C5FD")}},
 };
 
 const Catalogue<NamedOption> FLASH_ANIMATION_STYLES = {

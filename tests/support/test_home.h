@@ -35,14 +35,14 @@ private:
 
 // QTEST_MAIN with the temporary home set up first. The offscreen platform keeps widget and
 // painting tests away from any real display unless the caller asked for one.
-#define VELVIX_TEST_MAIN(TestObject, AppClass)                                                   \
-    int main(int argc, char** argv) {                                                            \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                      \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                                             \
-        velvix::test::TemporaryHome home;                                                        \
-        AppClass app(argc, argv);                                                                \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                 \
-        TestObject tc;                                                                           \
-        QTEST_SET_MAIN_SOURCE_PATH                                                               \
-        return QTest::qExec(&tc, argc, argv);                                                    \
+#define VELVIX_TEST_MAIN(TestObject, AppClass)                                                     \
+    int main(int argc, char** argv) {                                                              \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                        \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
+        velvix::test::TemporaryHome home;                                                          \
+        AppClass app(argc, argv);                                                                  \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
     }

@@ -8,6 +8,8 @@
 
 namespace velvix {
 
+// Filled during the library's static initialisation, so no other file's static initialiser
+// may read it or call the lookups below.
 extern const Catalogue<DigitalTheme> DIGITAL_THEMES;
 
 // Any key the registry lacks (case-sensitive) gives the maker's theme.
