@@ -1,11 +1,482 @@
 #include "support/test_home.h"
 
+#include "velvix/core/time_engine.h"
+#include "velvix/themes/analog_themes.h"
+#include "velvix/themes/digital_themes.h"
+
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QList>
 #include <QTest>
 
-class Placeholder : public QObject {
+#include <optional>
+
+using namespace velvix;
+
+namespace {
+
+TimeSnapshot at(const QDateTime& wall) {
+    const QDate d = wall.date();
+    const QTime t = wall.time();
+    return TimeEngine::snapshot_at(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(),
+                                   t.msec());
+}
+
+TimeSnapshot at(int hour, int minute, int second = 0, int millisecond = 0) {
+    return TimeEngine::snapshot_at(2026, 5, 5, hour, minute, second, millisecond);
+}
+
+QDateTime wall(int year, int month, int day, int hour, int minute) {
+    return QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::UTC);
+}
+
+// The milliseconds at which a 16 ms timer started on the second samples it, and its last one.
+QList<int> tick_milliseconds() {
+    QList<int> ticks;
+    for (int ms = 0; ms < 1000; ms += 16)
+        ticks.append(ms);
+    ticks.append(999);
+    return ticks;
+}
+
+// A null QString in a data row stands for "no mark".
+void compare_mark(const std::optional<QString>& actual, const QString& expected) {
+    QCOMPARE(actual.has_value(), !expected.isNull());
+    if (actual)
+        QCOMPARE(*actual, expected);
+}
+
+const QString kBoth = QStringLiteral("hourly_and_half");
+const QString kHourlyOnly = QStringLiteral("hourly_only");
+
+} // namespace
+
+class TestAlertEngines : public QObject {
     Q_OBJECT
+
+private slots:
+    void init();
+
+    void interval_marks_data();
+    void interval_marks();
+    void interval_mark_reported_once_in_its_second();
+    void unreported_half_hour_leaves_latch_alone();
+    void same_mark_next_day_reported_again();
+    void reset_forgets_the_latched_mark();
+
+    void hourly_marks_data();
+    void hourly_marks();
+    void switch_reported_once_per_hour();
+
+    void mark_after_the_latched_one_data();
+    void mark_after_the_latched_one();
+    void latches_are_independent();
+
+    void next_state_data();
+    void next_state();
+    void unchanged_themes_returned_as_passed();
+    void explicit_key_lists_data();
+    void explicit_key_lists();
+    void rotate_all_alternates_over_the_hours();
+    void builtin_lists_follow_the_registries();
 };
 
-VELVIX_TEST_MAIN(Placeholder, QCoreApplication)
+void TestAlertEngines::init() {
+    IntervalAlertEngine::reset();
+    HourlyAutoSwitchEngine::reset();
+}
+
+void TestAlertEngines::interval_marks_data() {
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("top of the hour") << QTime(10, 0) << kBoth << "hourly";
+    QTest::newRow("end of the top second") << QTime(10, 0, 0, 999) << kBoth << "hourly";
+    QTest::newRow("top, hourly only") << QTime(10, 0) << kHourlyOnly << "hourly";
+    QTest::newRow("top, unknown schedule") << QTime(10, 0) << QString() << "hourly";
+    QTest::newRow("midnight") << QTime(0, 0) << kBoth << "hourly";
+    QTest::newRow("half hour") << QTime(10, 30) << kBoth << "half_hourly";
+    QTest::newRow("end of the half-hour second") << QTime(23, 30, 0, 999) << kBoth << "half_hourly";
+    QTest::newRow("half hour, hourly only") << QTime(10, 30) << kHourlyOnly << QString();
+    QTest::newRow("half hour, other case")
+        << QTime(10, 30) << QStringLiteral("Hourly_And_Half") << QString();
+    QTest::newRow("half hour, empty schedule") << QTime(10, 30) << QString("") << QString();
+    QTest::newRow("one second late") << QTime(10, 0, 1) << kBoth << QString();
+    QTest::newRow("end of the top minute") << QTime(10, 0, 59) << kBoth << QString();
+    QTest::newRow("quarter past") << QTime(10, 15) << kBoth << QString();
+    QTest::newRow("just before half") << QTime(10, 29, 59, 999) << kBoth << QString();
+    QTest::newRow("one second after half") << QTime(10, 30, 1) << kBoth << QString();
+}
+
+// On an empty latch, should_trigger gives the same answer as check_interval.
+void TestAlertEngines::interval_marks() {
+    QFETCH(QTime, time);
+    QFETCH(QString, mode);
+    QFETCH(QString, expected);
+
+    const TimeSnapshot s = at(time.hour(), time.minute(), time.second(), time.msec());
+    compare_mark(IntervalAlertEngine::check_interval(s, mode), expected);
+    compare_mark(IntervalAlertEngine::should_trigger(s, mode), expected);
+}
+
+void TestAlertEngines::interval_mark_reported_once_in_its_second() {
+    for (const int ms : tick_milliseconds()) {
+        const TimeSnapshot s = at(10, 0, 0, ms);
+        compare_mark(IntervalAlertEngine::check_interval(s), QStringLiteral("hourly"));
+        compare_mark(IntervalAlertEngine::should_trigger(s),
+                     ms == 0 ? QStringLiteral("hourly") : QString());
+    }
+}
+
+void TestAlertEngines::unreported_half_hour_leaves_latch_alone() {
+    compare_mark(IntervalAlertEngine::should_trigger(at(10, 30), kHourlyOnly), QString());
+    compare_mark(IntervalAlertEngine::should_trigger(at(10, 30), kBoth),
+                 QStringLiteral("half_hourly"));
+
+    IntervalAlertEngine::reset();
+    compare_mark(IntervalAlertEngine::should_trigger(at(10, 0), kHourlyOnly),
+                 QStringLiteral("hourly"));
+    compare_mark(IntervalAlertEngine::should_trigger(at(10, 30), kHourlyOnly), QString());
+    compare_mark(IntervalAlertEngine::should_trigger(at(10, 0, 0, 500), kHourlyOnly), QString());
+}
+
+void TestAlertEngines::same_mark_next_day_reported_again() {
+    compare_mark(IntervalAlertEngine::should_trigger(at(wall(2026, 5, 5, 10, 0))),
+                 QStringLiteral("hourly"));
+    compare_mark(IntervalAlertEngine::should_trigger(at(wall(2026, 5, 5, 10, 30))),
+                 QStringLiteral("half_hourly"));
+    compare_mark(IntervalAlertEngine::should_trigger(at(wall(2026, 5, 6, 10, 0))),
+                 QStringLiteral("hourly"));
+}
+
+void TestAlertEngines::reset_forgets_the_latched_mark() {
+    compare_mark(IntervalAlertEngine::should_trigger(at(10, 0)), QStringLiteral("hourly"));
+    QVERIFY(HourlyAutoSwitchEngine::should_switch(at(10, 0)));
+
+    IntervalAlertEngine::reset();
+    compare_mark(IntervalAlertEngine::should_trigger(at(10, 0, 0, 400)), QStringLiteral("hourly"));
+    QVERIFY(!HourlyAutoSwitchEngine::should_switch(at(10, 0, 0, 400)));
+
+    HourlyAutoSwitchEngine::reset();
+    QVERIFY(HourlyAutoSwitchEngine::should_switch(at(10, 0, 0, 800)));
+    compare_mark(IntervalAlertEngine::should_trigger(at(10, 0, 0, 800)), QString());
+}
+
+void TestAlertEngines::hourly_marks_data() {
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("top of the hour") << QTime(10, 0) << true;
+    QTest::newRow("end of the top second") << QTime(10, 0, 0, 999) << true;
+    QTest::newRow("midnight") << QTime(0, 0) << true;
+    QTest::newRow("one second late") << QTime(10, 0, 1) << false;
+    QTest::newRow("half hour") << QTime(10, 30) << false;
+    QTest::newRow("just before the hour") << QTime(10, 59, 59, 999) << false;
+}
+
+void TestAlertEngines::hourly_marks() {
+    QFETCH(QTime, time);
+    QFETCH(bool, expected);
+
+    const TimeSnapshot s = at(time.hour(), time.minute(), time.second(), time.msec());
+    QCOMPARE(HourlyAutoSwitchEngine::check_hourly(s), expected);
+    QCOMPARE(HourlyAutoSwitchEngine::should_switch(s), expected);
+}
+
+void TestAlertEngines::switch_reported_once_per_hour() {
+    for (const int ms : tick_milliseconds()) {
+        QVERIFY(HourlyAutoSwitchEngine::check_hourly(at(10, 0, 0, ms)));
+        QCOMPARE(HourlyAutoSwitchEngine::should_switch(at(10, 0, 0, ms)), ms == 0);
+    }
+    QVERIFY(!HourlyAutoSwitchEngine::should_switch(at(10, 30)));
+    QVERIFY(HourlyAutoSwitchEngine::should_switch(at(11, 0)));
+}
+
+void TestAlertEngines::mark_after_the_latched_one_data() {
+    QTest::addColumn<QDateTime>("later");
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<bool>("switched");
+
+    // The latched mark is 2026-05-05 10:00 in every row.
+    QTest::newRow("same day and hour, next month") << wall(2026, 6, 5, 10, 0) << "hourly" << true;
+    QTest::newRow("same month, day and hour, next year")
+        << wall(2027, 5, 5, 10, 0) << "hourly" << true;
+    QTest::newRow("same hour, next day") << wall(2026, 5, 6, 10, 0) << "hourly" << true;
+    QTest::newRow("next hour") << wall(2026, 5, 5, 11, 0) << "hourly" << true;
+    QTest::newRow("half hour") << wall(2026, 5, 5, 10, 30) << "half_hourly" << false;
+    QTest::newRow("same mark") << wall(2026, 5, 5, 10, 0).addMSecs(984) << QString() << false;
+}
+
+void TestAlertEngines::mark_after_the_latched_one() {
+    QFETCH(QDateTime, later);
+    QFETCH(QString, interval);
+    QFETCH(bool, switched);
+
+    const TimeSnapshot latched = at(wall(2026, 5, 5, 10, 0));
+    compare_mark(IntervalAlertEngine::should_trigger(latched), QStringLiteral("hourly"));
+    QVERIFY(HourlyAutoSwitchEngine::should_switch(latched));
+
+    compare_mark(IntervalAlertEngine::should_trigger(at(later)), interval);
+    QCOMPARE(HourlyAutoSwitchEngine::should_switch(at(later)), switched);
+}
+
+void TestAlertEngines::latches_are_independent() {
+    compare_mark(IntervalAlertEngine::should_trigger(at(10, 0)), QStringLiteral("hourly"));
+    QVERIFY(HourlyAutoSwitchEngine::should_switch(at(10, 0)));
+    compare_mark(IntervalAlertEngine::should_trigger(at(10, 0, 0, 16)), QString());
+    QVERIFY(!HourlyAutoSwitchEngine::should_switch(at(10, 0, 0, 16)));
+
+    QVERIFY(HourlyAutoSwitchEngine::should_switch(at(11, 0)));
+    compare_mark(IntervalAlertEngine::should_trigger(at(11, 0)), QStringLiteral("hourly"));
+}
+
+void TestAlertEngines::next_state_data() {
+    QTest::addColumn<QString>("switch_mode");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("digital");
+    QTest::addColumn<QString>("analog");
+    QTest::addColumn<QString>("next_mode");
+    QTest::addColumn<QString>("next_digital");
+    QTest::addColumn<QString>("next_analog");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("toggle from digital") << "toggle_mode"
+                                         << "digital"
+                                         << "neon_cyber"
+                                         << "classic_swiss"
+                                         << "analog"
+                                         << "neon_cyber"
+                                         << "classic_swiss"
+                                         << "Switched to Analog Mode";
+    QTest::newRow("toggle from analog") << "toggle_mode"
+                                        << "analog"
+                                        << "neon_cyber"
+                                        << "classic_swiss"
+                                        << "digital"
+                                        << "neon_cyber"
+                                        << "classic_swiss"
+                                        << "Switched to Digital Mode";
+    QTest::newRow("toggle from another value") << "toggle_mode"
+                                               << "Digital"
+                                               << "neon_cyber"
+                                               << "classic_swiss"
+                                               << "digital"
+                                               << "neon_cyber"
+                                               << "classic_swiss"
+                                               << "Switched to Digital Mode";
+    QTest::newRow("rotate digital wraps, from analog")
+        << "rotate_digital"
+        << "analog"
+        << "dark_oled"
+        << "classic_swiss"
+        << "digital"
+        << "quorvane_corporate"
+        << "classic_swiss" << QStringLiteral("Digital Theme \u00B7 quorvane_corporate");
+    QTest::newRow("rotate digital, from digital")
+        << "rotate_digital"
+        << "digital"
+        << "neon_cyber"
+        << "classic_swiss"
+        << "digital"
+        << "minimalist_led"
+        << "classic_swiss" << QStringLiteral("Digital Theme \u00B7 minimalist_led");
+    QTest::newRow("rotate analog, unknown key")
+        << "rotate_analog"
+        << "digital"
+        << "neon_cyber"
+        << "no_such_dial"
+        << "analog"
+        << "neon_cyber"
+        << "quorvane_chronometer" << QStringLiteral("Analog Theme \u00B7 quorvane_chronometer");
+    QTest::newRow("rotate analog wraps")
+        << "rotate_analog"
+        << "analog"
+        << "neon_cyber"
+        << "blueprint"
+        << "analog"
+        << "neon_cyber"
+        << "quorvane_chronometer" << QStringLiteral("Analog Theme \u00B7 quorvane_chronometer");
+    QTest::newRow("rotate all from digital")
+        << "rotate_all"
+        << "digital"
+        << "neon_cyber"
+        << "classic_swiss"
+        << "analog"
+        << "neon_cyber"
+        << "modern_minimal" << QStringLiteral("Analog \u00B7 modern_minimal");
+    QTest::newRow("rotate all from analog")
+        << "rotate_all"
+        << "analog"
+        << "neon_cyber"
+        << "modern_minimal"
+        << "digital"
+        << "minimalist_led"
+        << "modern_minimal" << QStringLiteral("Digital \u00B7 minimalist_led");
+    QTest::newRow("rotate all from another value")
+        << "rotate_all"
+        << ""
+        << "glassmorphism"
+        << "modern_minimal"
+        << "digital"
+        << "dark_oled"
+        << "modern_minimal" << QStringLiteral("Digital \u00B7 dark_oled");
+    QTest::newRow("empty behaviour from digital") << ""
+                                                  << "digital"
+                                                  << "neon_cyber"
+                                                  << "classic_swiss"
+                                                  << "analog"
+                                                  << "neon_cyber"
+                                                  << "classic_swiss"
+                                                  << "Switched to Analog Mode";
+    QTest::newRow("empty behaviour from analog") << ""
+                                                 << "analog"
+                                                 << "neon_cyber"
+                                                 << "classic_swiss"
+                                                 << "digital"
+                                                 << "neon_cyber"
+                                                 << "classic_swiss"
+                                                 << "Switched to Digital Mode";
+    QTest::newRow("behaviour in another case") << "Rotate_All"
+                                               << "digital"
+                                               << "neon_cyber"
+                                               << "classic_swiss"
+                                               << "analog"
+                                               << "neon_cyber"
+                                               << "classic_swiss"
+                                               << "Switched to Analog Mode";
+}
+
+void TestAlertEngines::next_state() {
+    QFETCH(QString, switch_mode);
+    QFETCH(QString, mode);
+    QFETCH(QString, digital);
+    QFETCH(QString, analog);
+    QFETCH(QString, next_mode);
+    QFETCH(QString, next_digital);
+    QFETCH(QString, next_analog);
+    QFETCH(QString, description);
+
+    const NextState next =
+        HourlyAutoSwitchEngine::compute_next_state(mode, digital, analog, switch_mode);
+    QCOMPARE(next.mode, next_mode);
+    QCOMPARE(next.digital_theme, next_digital);
+    QCOMPARE(next.analog_theme, next_analog);
+    QCOMPARE(next.description, description);
+}
+
+void TestAlertEngines::unchanged_themes_returned_as_passed() {
+    const QString unknown = QStringLiteral("Not_A_Theme");
+
+    NextState next =
+        HourlyAutoSwitchEngine::compute_next_state(QStringLiteral("digital"), unknown, QString());
+    QCOMPARE(next.digital_theme, unknown);
+    QVERIFY(next.analog_theme.isNull());
+
+    next = HourlyAutoSwitchEngine::compute_next_state(QStringLiteral("analog"), QString(), unknown,
+                                                      QStringLiteral("rotate_digital"));
+    QCOMPARE(next.digital_theme, QStringLiteral("quorvane_corporate"));
+    QCOMPARE(next.analog_theme, unknown);
+
+    next = HourlyAutoSwitchEngine::compute_next_state(QStringLiteral("digital"), QString(""),
+                                                      QString(), QStringLiteral("rotate_analog"));
+    QCOMPARE(next.analog_theme, QStringLiteral("quorvane_chronometer"));
+    QVERIFY(!next.digital_theme.isNull());
+    QVERIFY(next.digital_theme.isEmpty());
+}
+
+void TestAlertEngines::explicit_key_lists_data() {
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("first occurrence") << QStringList{"a", "b", "a", "c"} << "a"
+                                      << "b";
+    QTest::newRow("last wraps to first") << QStringList{"a", "b", "c"} << "c"
+                                         << "a";
+    QTest::newRow("single key") << QStringList{"only"} << "only"
+                                << "only";
+    QTest::newRow("unknown key") << QStringList{"a", "b"} << "z"
+                                 << "a";
+    QTest::newRow("null key") << QStringList{"a", "b"} << QString() << "a";
+    QTest::newRow("null key, empty entry") << QStringList{"", "b"} << QString() << "";
+    QTest::newRow("given list wins over the built-in one")
+        << QStringList{"x", "neon_cyber", "classic_swiss"} << "neon_cyber"
+        << "classic_swiss";
+    QTest::newRow("empty list means the built-in one") << QStringList{} << "retro_arcade"
+                                                       << "glassmorphism";
+}
+
+// Each list is used for its own mode only: the other one holds nothing that could match.
+void TestAlertEngines::explicit_key_lists() {
+    QFETCH(QStringList, keys);
+    QFETCH(QString, current);
+    QFETCH(QString, expected);
+
+    const QStringList decoy = {QStringLiteral("decoy")};
+    const bool builtin = keys.isEmpty();
+
+    const NextState digital = HourlyAutoSwitchEngine::compute_next_state(
+        QStringLiteral("analog"), current, QStringLiteral("decoy"),
+        QStringLiteral("rotate_digital"), keys, decoy);
+    QCOMPARE(digital.digital_theme, expected);
+    QCOMPARE(digital.analog_theme, QStringLiteral("decoy"));
+
+    if (builtin)
+        return;
+    const NextState analog = HourlyAutoSwitchEngine::compute_next_state(
+        QStringLiteral("digital"), QStringLiteral("decoy"), current,
+        QStringLiteral("rotate_analog"), decoy, keys);
+    QCOMPARE(analog.analog_theme, expected);
+    QCOMPARE(analog.digital_theme, QStringLiteral("decoy"));
+    QCOMPARE(analog.description, QStringLiteral("Analog Theme \u00B7 ") + expected);
+}
+
+void TestAlertEngines::rotate_all_alternates_over_the_hours() {
+    struct Step {
+        const char* mode;
+        const char* digital;
+        const char* analog;
+    };
+    const Step expected[] = {
+        {"analog", "neon_cyber", "modern_minimal"},
+        {"digital", "minimalist_led", "modern_minimal"},
+        {"analog", "minimalist_led", "steampunk_gear"},
+        {"digital", "classic_segment", "steampunk_gear"},
+    };
+
+    NextState state{QStringLiteral("digital"),
+                    QStringLiteral("neon_cyber"),
+                    QStringLiteral("classic_swiss"),
+                    {}};
+    for (const Step& step : expected) {
+        state = HourlyAutoSwitchEngine::compute_next_state(
+            state.mode, state.digital_theme, state.analog_theme, QStringLiteral("rotate_all"));
+        QCOMPARE(state.mode, QString::fromLatin1(step.mode));
+        QCOMPARE(state.digital_theme, QString::fromLatin1(step.digital));
+        QCOMPARE(state.analog_theme, QString::fromLatin1(step.analog));
+    }
+}
+
+// Without key lists the rotation must walk the registries in their order.
+void TestAlertEngines::builtin_lists_follow_the_registries() {
+    const QStringList digital = get_digital_theme_keys();
+    const QStringList analog = get_analog_theme_keys();
+    QCOMPARE(digital.size(), 7);
+    QCOMPARE(analog.size(), 7);
+
+    for (qsizetype i = 0; i < digital.size(); ++i) {
+        const NextState next = HourlyAutoSwitchEngine::compute_next_state(
+            QStringLiteral("digital"), digital.at(i), analog.at(i),
+            QStringLiteral("rotate_digital"));
+        QCOMPARE(next.digital_theme, digital.at((i + 1) % digital.size()));
+    }
+    for (qsizetype i = 0; i < analog.size(); ++i) {
+        const NextState next = HourlyAutoSwitchEngine::compute_next_state(
+            QStringLiteral("analog"), digital.at(i), analog.at(i), QStringLiteral("rotate_analog"));
+        QCOMPARE(next.analog_theme, analog.at((i + 1) % analog.size()));
+    }
+}
+
+VELVIX_TEST_MAIN(TestAlertEngines, QCoreApplication)
 #include "tst_alert_engines.moc"

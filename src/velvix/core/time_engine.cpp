@@ -1,1 +1,272 @@
 #include "velvix/core/time_engine.h"
+
+#include "velvix/config.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+namespace velvix {
+
+namespace {
+
+// Fixed tables rather than QLocale: the face is English whatever the desktop's language,
+// and copying a QStringLiteral-backed string only shares its static data.
+const std::array<QString, 12>& month_names() {
+    static const std::array<QString, 12> names = {
+        QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"),
+        QStringLiteral("April"),   QStringLiteral("May"),      QStringLiteral("June"),
+        QStringLiteral("July"),    QStringLiteral("August"),   QStringLiteral("September"),
+        QStringLiteral("October"), QStringLiteral("November"), QStringLiteral("December"),
+    };
+    return names;
+}
+
+const std::array<QString, 12>& month_shorts() {
+    static const std::array<QString, 12> names = {
+        QStringLiteral("JAN"), QStringLiteral("FEB"), QStringLiteral("MAR"), QStringLiteral("APR"),
+        QStringLiteral("MAY"), QStringLiteral("JUN"), QStringLiteral("JUL"), QStringLiteral("AUG"),
+        QStringLiteral("SEP"), QStringLiteral("OCT"), QStringLiteral("NOV"), QStringLiteral("DEC"),
+    };
+    return names;
+}
+
+// Indexed by QDate::dayOfWeek() - 1, which starts the week on Monday.
+const std::array<QString, 7>& day_names() {
+    static const std::array<QString, 7> names = {
+        QStringLiteral("Monday"),   QStringLiteral("Tuesday"), QStringLiteral("Wednesday"),
+        QStringLiteral("Thursday"), QStringLiteral("Friday"),  QStringLiteral("Saturday"),
+        QStringLiteral("Sunday"),
+    };
+    return names;
+}
+
+const std::array<QString, 7>& day_shorts() {
+    static const std::array<QString, 7> names = {
+        QStringLiteral("MON"), QStringLiteral("TUE"), QStringLiteral("WED"), QStringLiteral("THU"),
+        QStringLiteral("FRI"), QStringLiteral("SAT"), QStringLiteral("SUN"),
+    };
+    return names;
+}
+
+TimeSnapshot make_snapshot(int year, int month, int day, int weekday, int hour, int minute,
+                           int second, int millisecond) {
+    TimeSnapshot snapshot;
+    snapshot.hour_24 = hour;
+    snapshot.hour_12 = hour % 12 == 0 ? 12 : hour % 12;
+    snapshot.minute = minute;
+    snapshot.second = second;
+    snapshot.millisecond = millisecond;
+    snapshot.is_pm = hour >= 12;
+    snapshot.year = year;
+    snapshot.month = month;
+    snapshot.day = day;
+    // Only a real date has a weekday, and then its month is in range too.
+    if (weekday >= 1 && weekday <= 7) {
+        snapshot.month_name = month_names()[month - 1];
+        snapshot.month_short = month_shorts()[month - 1];
+        snapshot.day_name = day_names()[weekday - 1];
+        snapshot.day_short = day_shorts()[weekday - 1];
+    }
+    return snapshot;
+}
+
+// Expects a date-time already in local time, so that date() and time() are the wall clock.
+TimeSnapshot from_local(const QDateTime& local) {
+    const QDate date = local.date();
+    const QTime time = local.time();
+    return make_snapshot(date.year(), date.month(), date.day(), date.dayOfWeek(), time.hour(),
+                         time.minute(), time.second(), time.msec());
+}
+
+void append_two_digits(QString& out, int value) {
+    if (value >= 0 && value < 10)
+        out += u'0';
+    out += QString::number(value);
+}
+
+const QStringList& builtin_digital_keys() {
+    static const QStringList keys = {
+        QStringLiteral("quorvane_corporate"), QStringLiteral("neon_cyber"),
+        QStringLiteral("minimalist_led"),     QStringLiteral("classic_segment"),
+        QStringLiteral("retro_arcade"),       QStringLiteral("glassmorphism"),
+        QStringLiteral("dark_oled"),
+    };
+    return keys;
+}
+
+const QStringList& builtin_analog_keys() {
+    static const QStringList keys = {
+        QStringLiteral("quorvane_chronometer"),
+        QStringLiteral("classic_swiss"),
+        QStringLiteral("modern_minimal"),
+        QStringLiteral("steampunk_gear"),
+        QStringLiteral("luxury_chronograph"),
+        QStringLiteral("dark_vector"),
+        QStringLiteral("blueprint"),
+    };
+    return keys;
+}
+
+// An empty list has no next key to offer, so it counts as not given.
+const QStringList& keys_or(const std::optional<QStringList>& given, const QStringList& builtin) {
+    return given && !given->isEmpty() ? *given : builtin;
+}
+
+// A null key must not match an empty entry, which QString equality would allow.
+QString advance(const QString& current, const QStringList& keys) {
+    const qsizetype at = current.isNull() ? -1 : keys.indexOf(current);
+    if (at < 0)
+        return keys.first();
+    return keys.at((at + 1) % keys.size());
+}
+
+} // namespace
+
+TimeSnapshot TimeEngine::capture_now() {
+    return from_local(QDateTime::currentDateTime());
+}
+
+TimeSnapshot TimeEngine::snapshot_of(const QDateTime& when) {
+    if (!when.isValid())
+        return {};
+    return from_local(when.toLocalTime());
+}
+
+TimeSnapshot TimeEngine::snapshot_at(int year, int month, int day, int hour, int minute, int second,
+                                     int millisecond) {
+    const int weekday = QDate(year, month, day).dayOfWeek();
+    return make_snapshot(year, month, day, weekday, hour, minute, second, millisecond);
+}
+
+DigitalStrings TimeEngine::get_digital_strings(const TimeSnapshot& snapshot, bool use_24h,
+                                               bool show_seconds) {
+    DigitalStrings strings;
+
+    strings.time.reserve(8);
+    if (use_24h)
+        append_two_digits(strings.time, snapshot.hour_24);
+    else
+        strings.time += QString::number(snapshot.hour_12);
+    strings.time += u':';
+    append_two_digits(strings.time, snapshot.minute);
+    if (show_seconds) {
+        strings.time += u':';
+        append_two_digits(strings.time, snapshot.second);
+    }
+
+    if (!use_24h)
+        strings.ampm = snapshot.is_pm ? QStringLiteral("PM") : QStringLiteral("AM");
+
+    strings.date.reserve(12);
+    strings.date += snapshot.month_short;
+    strings.date += u' ';
+    append_two_digits(strings.date, snapshot.day);
+    strings.date += QStringLiteral(", ");
+    strings.date += QString::number(snapshot.year);
+
+    strings.day = snapshot.day_name.toUpper();
+    return strings;
+}
+
+HandAngles TimeEngine::get_analog_angles(const TimeSnapshot& snapshot, bool smooth_seconds) {
+    const double s = smooth_seconds ? snapshot.second + snapshot.millisecond / 1000.0
+                                    : static_cast<double>(snapshot.second);
+    // Whole seconds only, so the minute hand ticks in tenths of a degree even when the
+    // second hand sweeps.
+    const double m = snapshot.minute + snapshot.second / 60.0;
+    const double h = snapshot.hour_24 % 12 + m / 60.0;
+    return {30.0 * h, 6.0 * m, 6.0 * s};
+}
+
+std::optional<std::array<int, 5>> IntervalAlertEngine::_last_triggered_key;
+
+std::optional<QString> IntervalAlertEngine::check_interval(const TimeSnapshot& snapshot,
+                                                           const QString& mode) {
+    if (snapshot.second != 0)
+        return std::nullopt;
+    if (snapshot.minute == 0)
+        return QStringLiteral("hourly");
+    if (snapshot.minute == 30 && mode == u"hourly_and_half")
+        return QStringLiteral("half_hourly");
+    return std::nullopt;
+}
+
+std::optional<QString> IntervalAlertEngine::should_trigger(const TimeSnapshot& snapshot,
+                                                           const QString& mode) {
+    std::optional<QString> type = check_interval(snapshot, mode);
+    if (!type)
+        return std::nullopt;
+    const std::array<int, 5> key = {snapshot.year, snapshot.month, snapshot.day, snapshot.hour_24,
+                                    snapshot.minute};
+    if (_last_triggered_key == key)
+        return std::nullopt;
+    _last_triggered_key = key;
+    return type;
+}
+
+void IntervalAlertEngine::reset() {
+    _last_triggered_key.reset();
+}
+
+std::optional<std::array<int, 4>> HourlyAutoSwitchEngine::_last_switched_key;
+
+bool HourlyAutoSwitchEngine::check_hourly(const TimeSnapshot& snapshot) {
+    return snapshot.minute == 0 && snapshot.second == 0;
+}
+
+bool HourlyAutoSwitchEngine::should_switch(const TimeSnapshot& snapshot) {
+    if (!check_hourly(snapshot))
+        return false;
+    const std::array<int, 4> key = {snapshot.year, snapshot.month, snapshot.day, snapshot.hour_24};
+    if (_last_switched_key == key)
+        return false;
+    _last_switched_key = key;
+    return true;
+}
+
+NextState HourlyAutoSwitchEngine::compute_next_state(
+    const QString& current_mode, const QString& current_dig_theme, const QString& current_ana_theme,
+    const QString& switch_mode, const std::optional<QStringList>& dig_theme_keys,
+    const std::optional<QStringList>& ana_theme_keys) {
+    NextState next{current_mode, current_dig_theme, current_ana_theme, {}};
+    const bool from_digital = current_mode == MODE_DIGITAL;
+
+    if (switch_mode == u"rotate_digital") {
+        next.mode = MODE_DIGITAL;
+        next.digital_theme =
+            advance(current_dig_theme, keys_or(dig_theme_keys, builtin_digital_keys()));
+        next.description = QStringLiteral("Digital Theme \u00B7 ") + next.digital_theme;
+    } else if (switch_mode == u"rotate_analog") {
+        next.mode = MODE_ANALOG;
+        next.analog_theme =
+            advance(current_ana_theme, keys_or(ana_theme_keys, builtin_analog_keys()));
+        next.description = QStringLiteral("Analog Theme \u00B7 ") + next.analog_theme;
+    } else if (switch_mode == u"rotate_all") {
+        // Only the theme of the mode being switched to moves on.
+        if (from_digital) {
+            next.mode = MODE_ANALOG;
+            next.analog_theme =
+                advance(current_ana_theme, keys_or(ana_theme_keys, builtin_analog_keys()));
+            next.description = QStringLiteral("Analog \u00B7 ") + next.analog_theme;
+        } else {
+            next.mode = MODE_DIGITAL;
+            next.digital_theme =
+                advance(current_dig_theme, keys_or(dig_theme_keys, builtin_digital_keys()));
+            next.description = QStringLiteral("Digital \u00B7 ") + next.digital_theme;
+        }
+    } else if (from_digital) {
+        next.mode = MODE_ANALOG;
+        next.description = QStringLiteral("Switched to Analog Mode");
+    } else {
+        next.mode = MODE_DIGITAL;
+        next.description = QStringLiteral("Switched to Digital Mode");
+    }
+    return next;
+}
+
+void HourlyAutoSwitchEngine::reset() {
+    _last_switched_key.reset();
+}
+
+} // namespace velvix

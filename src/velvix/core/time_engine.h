@@ -10,7 +10,8 @@ class QDateTime;
 
 namespace velvix {
 
-// One reading of the local wall clock. Names are English whatever the locale.
+// One reading of the local wall clock. The names come from fixed English tables whatever
+// the locale, and are shared copies of static strings, so making a snapshot never allocates.
 struct TimeSnapshot {
     int hour_24 = 0;
     int hour_12 = 12;
@@ -19,6 +20,7 @@ struct TimeSnapshot {
     int millisecond = 0;
     bool is_pm = false;
     int year = 1970;
+    int month = 1; // 1 to 12; the latch keys need it to tell the same day of two months apart
     QString month_name;
     QString month_short;
     int day = 1;
@@ -41,11 +43,13 @@ struct HandAngles {
 
 class TimeEngine {
 public:
+    // Reads the clock once, in the local time zone with its daylight-saving rules.
     static TimeSnapshot capture_now();
-    // The snapshot of a given instant, read in that date-time's own time spec (local time
-    // for a QDateTime made with Qt::LocalTime).
+    // The local wall-clock reading of any instant, whatever zone or offset `when` carries;
+    // an invalid date-time gives a default record with empty names.
     static TimeSnapshot snapshot_of(const QDateTime& when);
-    // The snapshot of a wall-clock reading given field by field; the weekday is derived.
+    // A wall-clock reading given field by field, no time zone involved; the weekday is
+    // derived from the date. A date that does not exist leaves the four names empty.
     static TimeSnapshot snapshot_at(int year, int month, int day, int hour, int minute,
                                     int second = 0, int millisecond = 0);
 
@@ -56,13 +60,15 @@ public:
 
 class IntervalAlertEngine {
 public:
-    // "hourly", "half_hourly", or an empty optional when the snapshot lies on no mark.
-    static std::optional<QString> check_interval(const TimeSnapshot& snapshot,
-                                                 const QString& mode = QStringLiteral(
-                                                     "hourly_and_half"));
-    static std::optional<QString> should_trigger(const TimeSnapshot& snapshot,
-                                                 const QString& mode = QStringLiteral(
-                                                     "hourly_and_half"));
+    // "hourly", "half_hourly", or an empty optional when the snapshot lies on no mark. Only
+    // the schedule "hourly_and_half" reports half hours.
+    static std::optional<QString>
+    check_interval(const TimeSnapshot& snapshot,
+                   const QString& mode = QStringLiteral("hourly_and_half"));
+    // As check_interval, but each mark only once.
+    static std::optional<QString>
+    should_trigger(const TimeSnapshot& snapshot,
+                   const QString& mode = QStringLiteral("hourly_and_half"));
     static void reset();
 
 private:
@@ -80,8 +86,10 @@ struct NextState {
 class HourlyAutoSwitchEngine {
 public:
     static bool check_hourly(const TimeSnapshot& snapshot);
+    // As check_hourly, but true only once per hour.
     static bool should_switch(const TimeSnapshot& snapshot);
-    // An empty optional key list means the built-in registry order.
+    // An absent or empty key list means the built-in registry order. A theme that does not
+    // advance is returned exactly as passed in.
     static NextState compute_next_state(const QString& current_mode,
                                         const QString& current_dig_theme,
                                         const QString& current_ana_theme,
