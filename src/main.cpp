@@ -1,1 +1,46 @@
-int main() { return 0; }
+#include "velvix/config.h"
+#include "velvix/core/settings_manager.h"
+#include "velvix/ui/font_substitutes.h"
+#include "velvix/ui/watch_window.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QIcon>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    using namespace velvix;
+
+    QString reason;
+    if (!ensure_app_data_dir(&reason)) {
+        // The one message the program ever prints: without the folder no setting can be kept,
+        // and a silent exit would leave the user nothing to act on.
+        const QString line = QStringLiteral("velvix: cannot create the settings folder %1: %2\n")
+                                 .arg(APP_DATA_DIR(), reason);
+        std::fputs(line.toLocal8Bit().constData(), stderr);
+        return 1;
+    }
+    resolve_asset_paths();
+
+    // Above 64 pixels the raster engine draws glyphs as paths on every frame, and the large
+    // time text is redrawn 62 times a second. Qt 6 scales for high DPI by itself, so the
+    // Qt 5 attributes for it are not set.
+    if (!qEnvironmentVariableIsSet("QT_MAX_CACHED_GLYPH_SIZE"))
+        qputenv("QT_MAX_CACHED_GLYPH_SIZE", "256");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(APP_NAME);
+    QApplication::setOrganizationName(ORGANIZATION_NAME);
+    if (QFileInfo(ICON_PATH()).isFile())
+        QApplication::setWindowIcon(QIcon(ICON_PATH()));
+
+    register_font_substitutes();
+    QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
+
+    SettingsManager store;
+    WatchWindow window(store);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,11 +1,910 @@
 #include "support/test_home.h"
 
+#include "velvix/config.h"
+#include "velvix/core/settings_manager.h"
+
 #include <QCoreApplication>
+#include <QDataStream>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTest>
 
-class Placeholder : public QObject {
-    Q_OBJECT
+#include <climits>
+#include <csignal>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace velvix;
+using Map = SettingsManager::Map;
+
+namespace {
+
+const QByteArray kDefaultFile = R"({
+  "mode": "digital",
+  "digital_theme": "neon_cyber",
+  "analog_theme": "classic_swiss",
+  "show_seconds": true,
+  "use_24h_format": false,
+  "show_date": true,
+  "show_day_of_week": true,
+  "always_on_top": true,
+  "smooth_second_hand": true,
+  "opacity": 1.0,
+  "scale": 1.0,
+  "locked_position": false,
+  "window_x": 100,
+  "window_y": 100,
+  "sound_hourly_chime": false,
+  "auto_switch_hourly": false,
+  "auto_switch_mode": "toggle_mode",
+  "interval_flash_enabled": true,
+  "interval_flash_mode": "hourly_and_half",
+  "flash_style": "aurora_sweep",
+  "flash_duration": 1.5,
+  "flash_color": "quorvane_glow",
+  "flash_intensity": 1.0
+})";
+
+// Every key with a value other than its default, as the native store writes it to disk.
+const QByteArray kFullNativeFile = "[General]\n"
+                                   "mode=analog\n"
+                                   "digital_theme=matrix_green\n"
+                                   "analog_theme=midnight_luxury\n"
+                                   "show_seconds=false\n"
+                                   "use_24h_format=true\n"
+                                   "show_date=false\n"
+                                   "show_day_of_week=false\n"
+                                   "always_on_top=false\n"
+                                   "smooth_second_hand=false\n"
+                                   "opacity=0.6\n"
+                                   "scale=2\n"
+                                   "locked_position=true\n"
+                                   "window_x=-250\n"
+                                   "window_y=300\n"
+                                   "sound_hourly_chime=true\n"
+                                   "auto_switch_hourly=true\n"
+                                   "auto_switch_mode=next_theme\n"
+                                   "interval_flash_enabled=false\n"
+                                   "interval_flash_mode=hourly\n"
+                                   "flash_style=pulse_glow\n"
+                                   "flash_duration=2.25\n"
+                                   "flash_color=golden_amber\n"
+                                   "flash_intensity=0.5\n";
+
+const Map kFullNativeMap = {
+    {"mode", "analog"},
+    {"digital_theme", "matrix_green"},
+    {"analog_theme", "midnight_luxury"},
+    {"show_seconds", false},
+    {"use_24h_format", true},
+    {"show_date", false},
+    {"show_day_of_week", false},
+    {"always_on_top", false},
+    {"smooth_second_hand", false},
+    {"opacity", 0.6},
+    {"scale", 2.0},
+    {"locked_position", true},
+    {"window_x", -250},
+    {"window_y", 300},
+    {"sound_hourly_chime", true},
+    {"auto_switch_hourly", true},
+    {"auto_switch_mode", "next_theme"},
+    {"interval_flash_enabled", false},
+    {"interval_flash_mode", "hourly"},
+    {"flash_style", "pulse_glow"},
+    {"flash_duration", 2.25},
+    {"flash_color", "golden_amber"},
+    {"flash_intensity", 0.5},
 };
 
-VELVIX_TEST_MAIN(Placeholder, QCoreApplication)
+QString native_dir() {
+    return QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("Quorvane"));
+}
+
+QString native_file() {
+    return QDir(native_dir()).filePath(QStringLiteral("Velvix.conf"));
+}
+
+void remove_path(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else if (info.exists() || info.isSymLink())
+        QFile::remove(path);
+}
+
+// QSettings keeps a parsed copy of the file per process and re-reads it only when its size or
+// time stamp changed, so every file a test writes gets a time stamp no earlier one had.
+void write_file(const QString& path, const QByteArray& bytes) {
+    static int generation = 0;
+    remove_path(path);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    file.setFileTime(QDateTime::currentDateTime().addSecs(++generation * 10),
+                     QFileDevice::FileModificationTime);
+}
+
+QByteArray read_file(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// The store's on-disk spelling of a value that is not text, with every byte escaped so that
+// no comma inside the stream splits it into a list.
+QByteArray variant_entry(const QVariant& value) {
+    QByteArray stream;
+    {
+        QDataStream out(&stream, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_4_0);
+        out << value;
+    }
+    QByteArray entry = "@Variant(";
+    for (const char byte : stream)
+        entry += "\\x" + QByteArray::number(static_cast<unsigned char>(byte), 16);
+    return entry + ")";
+}
+
+void write_native(const QByteArray& key, const QByteArray& entry) {
+    write_file(native_file(), "[General]\n" + key + "=" + entry + "\n");
+}
+
+enum class NativeState { Empty, Folder, Malformed, Blocked };
+
+void put_native_store(NativeState state) {
+    switch (state) {
+    case NativeState::Empty:
+        break;
+    case NativeState::Folder:
+        QDir().mkpath(native_file());
+        break;
+    case NativeState::Malformed:
+        write_file(native_file(), "[General\nmode=analog\n");
+        break;
+    case NativeState::Blocked:
+        write_file(native_dir(), "a file where the store's folder belongs");
+        break;
+    }
+}
+
+QByteArray dump(const Map& value) {
+    return QByteArray::fromStdString(value.dump());
+}
+
+QStringList keys_of(const Map& map) {
+    QStringList keys;
+    for (const auto& [key, value] : map.items())
+        keys << QString::fromStdString(key);
+    return keys;
+}
+
+QStringList folder_entries(const QString& path) {
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot |
+                                QDir::System);
+}
+
+QVariant native_value(const QString& key) {
+    const QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quorvane"),
+                          QStringLiteral("Velvix"));
+    return store.value(key);
+}
+
+// Counts the times a file of the given name newly appears in a folder: created there or
+// renamed onto. Each completed replacement of the file shows as exactly one such event.
+class ReplacementWatch {
+public:
+    ReplacementWatch(const QString& folder, const QByteArray& name)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+        , m_name(name) {
+        if (m_fd >= 0)
+            m_watch = inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                                        IN_CREATE | IN_MOVED_TO);
+    }
+    ~ReplacementWatch() {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    ReplacementWatch(const ReplacementWatch&) = delete;
+    ReplacementWatch& operator=(const ReplacementWatch&) = delete;
+
+    bool valid() const { return m_fd >= 0 && m_watch >= 0; }
+
+    int count() {
+        alignas(inotify_event) char buffer[8192];
+        ssize_t length = 0;
+        while ((length = read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (char* at = buffer; at < buffer + length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0 && m_name == event->name)
+                    ++m_count;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return m_count;
+    }
+
+private:
+    int m_fd = -1;
+    int m_watch = -1;
+    QByteArray m_name;
+    int m_count = 0;
+};
+
+// Caps the size of any file this process writes, the way a nearly full disk does: a write
+// that would cross the cap is cut short.
+class FileSizeCap {
+public:
+    explicit FileSizeCap(rlim_t bytes) {
+        m_old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old_limit);
+        rlimit capped = m_old_limit;
+        capped.rlim_cur = bytes;
+        m_applied = setrlimit(RLIMIT_FSIZE, &capped) == 0;
+    }
+    ~FileSizeCap() {
+        setrlimit(RLIMIT_FSIZE, &m_old_limit);
+        std::signal(SIGXFSZ, m_old_handler);
+    }
+    FileSizeCap(const FileSizeCap&) = delete;
+    FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+    bool applied() const { return m_applied; }
+
+private:
+    rlimit m_old_limit{};
+    void (*m_old_handler)(int) = SIG_DFL;
+    bool m_applied = false;
+};
+
+Map parse_held(const QByteArray& text) {
+    if (text == "inf")
+        return std::numeric_limits<double>::infinity();
+    if (text == "nan")
+        return std::numeric_limits<double>::quiet_NaN();
+    return Map::parse(text.toStdString());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(NativeState)
+Q_DECLARE_METATYPE(Map)
+
+class TestSettingsManager : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void first_start_gives_the_defaults_and_saves_them();
+    void native_entries_are_converted_by_the_default_kind_data();
+    void native_entries_are_converted_by_the_default_kind();
+    void unconvertible_native_entry_costs_only_its_own_key();
+    void saved_values_read_back_from_the_native_file();
+    void unreadable_native_store_falls_back_to_the_file_data();
+    void unreadable_native_store_falls_back_to_the_file();
+
+    void json_file_layout_data();
+    void json_file_layout();
+    void values_taken_from_the_file_are_written_back_exactly();
+    void failed_write_leaves_the_old_file();
+    void save_never_creates_the_data_folder_data();
+    void save_never_creates_the_data_folder();
+
+    void get_prefers_held_then_caller_then_table_data();
+    void get_prefers_held_then_caller_then_table();
+    void held_null_is_returned_as_null();
+    void set_appends_new_keys_and_saves_both_places();
+    void update_merges_in_order_and_saves_once();
+
+    void real_reads_data();
+    void real_reads();
+    void int_reads_data();
+    void int_reads();
+    void bool_reads_data();
+    void bool_reads();
+    void text_reads();
+};
+
+void TestSettingsManager::init() {
+    // A save that failed leaves its entries pending in the process's copy of the store, and
+    // the next store would still see them; clearing through QSettings empties that copy too.
+    remove_path(native_dir());
+    {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quorvane"),
+                        QStringLiteral("Velvix"));
+        store.clear();
+        store.sync();
+    }
+    remove_path(native_dir());
+    remove_path(APP_DATA_DIR());
+    // Start-up creates the data folder before any store exists; the store never does.
+    QVERIFY(QDir().mkpath(APP_DATA_DIR()));
+}
+
+void TestSettingsManager::first_start_gives_the_defaults_and_saves_them() {
+    SettingsManager sm;
+    QCOMPARE(dump(sm.all()), dump(DEFAULT_SETTINGS));
+    QVERIFY(!QFileInfo::exists(SETTINGS_FILE()));
+    QVERIFY(!QFileInfo::exists(native_file()));
+
+    sm.save();
+    QCOMPARE(read_file(SETTINGS_FILE()), kDefaultFile);
+    const QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quorvane"),
+                          QStringLiteral("Velvix"));
+    QCOMPARE(store.fileName(), native_file());
+    QCOMPARE(store.allKeys().size(), 23);
+    QCOMPARE(store.childGroups(), QStringList());
+}
+
+void TestSettingsManager::native_entries_are_converted_by_the_default_kind_data() {
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QByteArray>("expected");
+
+    // Booleans: keys whose default is the opposite of the expected result.
+    QTest::newRow("TRUE") << QByteArray("use_24h_format") << QByteArray("TRUE")
+                          << QByteArray("true");
+    QTest::newRow("yes") << QByteArray("use_24h_format") << QByteArray("yes") << QByteArray("true");
+    QTest::newRow("YeS") << QByteArray("use_24h_format") << QByteArray("YeS") << QByteArray("true");
+    QTest::newRow("text 1") << QByteArray("use_24h_format") << QByteArray("1")
+                            << QByteArray("true");
+    QTest::newRow("on") << QByteArray("show_seconds") << QByteArray("on") << QByteArray("false");
+    QTest::newRow("text 0") << QByteArray("show_seconds") << QByteArray("0") << QByteArray("false");
+    QTest::newRow("empty text") << QByteArray("show_seconds") << QByteArray("")
+                                << QByteArray("false");
+    QTest::newRow("text 2") << QByteArray("show_seconds") << QByteArray("2") << QByteArray("false");
+    QTest::newRow("integer 0") << QByteArray("show_seconds") << variant_entry(0)
+                               << QByteArray("false");
+    QTest::newRow("integer 5") << QByteArray("use_24h_format") << variant_entry(5)
+                               << QByteArray("true");
+    QTest::newRow("real 0.5") << QByteArray("use_24h_format") << variant_entry(0.5)
+                              << QByteArray("true");
+    QTest::newRow("real 0") << QByteArray("show_seconds") << variant_entry(0.0)
+                            << QByteArray("false");
+    QTest::newRow("no value") << QByteArray("show_seconds") << QByteArray("@Invalid()")
+                              << QByteArray("false");
+    QTest::newRow("list") << QByteArray("use_24h_format") << QByteArray("a, b")
+                          << QByteArray("true");
+
+    // Reals: text is parsed, and the result is a real even when it looks whole.
+    QTest::newRow("text 1.25") << QByteArray("scale") << QByteArray("1.25") << QByteArray("1.25");
+    QTest::newRow("whole text") << QByteArray("scale") << QByteArray("2") << QByteArray("2.0");
+    QTest::newRow("exponent") << QByteArray("scale") << QByteArray("1e+20") << QByteArray("1e+20");
+    QTest::newRow("negative") << QByteArray("opacity") << QByteArray("-0.5") << QByteArray("-0.5");
+    QTest::newRow("integer to real")
+        << QByteArray("scale") << variant_entry(2) << QByteArray("2.0");
+    QTest::newRow("real garbage") << QByteArray("scale") << QByteArray("abc") << QByteArray("1.0");
+    QTest::newRow("real nan") << QByteArray("flash_duration") << QByteArray("nan")
+                              << QByteArray("1.5");
+    QTest::newRow("real from list")
+        << QByteArray("scale") << QByteArray("1, 2") << QByteArray("1.0");
+
+    // Integers: text is parsed as a decimal integer, a real is truncated toward zero.
+    QTest::newRow("text 120") << QByteArray("window_x") << QByteArray("120") << QByteArray("120");
+    QTest::newRow("negative text")
+        << QByteArray("window_y") << QByteArray("-40") << QByteArray("-40");
+    QTest::newRow("real 12.5") << QByteArray("window_x") << variant_entry(12.5) << QByteArray("12");
+    QTest::newRow("real -7.9") << QByteArray("window_x") << variant_entry(-7.9) << QByteArray("-7");
+    QTest::newRow("text 12.5") << QByteArray("window_x") << QByteArray("12.5") << QByteArray("100");
+    QTest::newRow("text 12px") << QByteArray("window_x") << QByteArray("12px") << QByteArray("100");
+    QTest::newRow("integer from nothing")
+        << QByteArray("window_x") << QByteArray("@Invalid()") << QByteArray("100");
+
+    // Text: recorded as the store hands it back.
+    QTest::newRow("text") << QByteArray("mode") << QByteArray("analog") << QByteArray("\"analog\"");
+    QTest::newRow("digits stay text")
+        << QByteArray("mode") << QByteArray("123") << QByteArray("\"123\"");
+    QTest::newRow("true stays text")
+        << QByteArray("mode") << QByteArray("true") << QByteArray("\"true\"");
+    QTest::newRow("non-ASCII text")
+        << QByteArray("mode") << QByteArray("caf\xc3\xa9") << QByteArray("\"caf\xc3\xa9\"");
+    QTest::newRow("null") << QByteArray("mode") << QByteArray("@Invalid()") << QByteArray("null");
+    QTest::newRow("text list") << QByteArray("mode") << QByteArray("a, b")
+                               << QByteArray(R"(["a","b"])");
+    QTest::newRow("one-item list")
+        << QByteArray("mode") << variant_entry(QVariantList{QStringLiteral("a")})
+        << QByteArray(R"(["a"])");
+    QTest::newRow("object") << QByteArray("mode") << variant_entry(QVariantMap{{"k", 1}})
+                            << QByteArray(R"({"k":1})");
+    QTest::newRow("integer kept") << QByteArray("mode") << variant_entry(5) << QByteArray("5");
+}
+
+void TestSettingsManager::native_entries_are_converted_by_the_default_kind() {
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, entry);
+    QFETCH(QByteArray, expected);
+
+    write_native(key, entry);
+    const SettingsManager sm;
+    QCOMPARE(dump(sm.get(key.toStdString())), expected);
+    QCOMPARE(keys_of(sm.all()), keys_of(DEFAULT_SETTINGS));
+}
+
+void TestSettingsManager::unconvertible_native_entry_costs_only_its_own_key() {
+    write_file(native_file(),
+               QByteArray(kFullNativeFile).replace("window_x=-250", "window_x=12.5"));
+    // The backup holds other values; it must not be read while the native store answers.
+    write_file(SETTINGS_FILE(), kDefaultFile);
+
+    const SettingsManager sm;
+    Map expected = kFullNativeMap;
+    expected["window_x"] = 100;
+    QCOMPARE(dump(sm.all()), dump(expected));
+}
+
+void TestSettingsManager::saved_values_read_back_from_the_native_file() {
+    {
+        SettingsManager sm;
+        sm.update(kFullNativeMap);
+    }
+    // Push the file's time stamp on so the next store parses the text on disk instead of
+    // reusing what this process wrote.
+    write_file(native_file(), read_file(native_file()));
+    QVERIFY(native_value(QStringLiteral("show_seconds")).typeId() == QMetaType::QString);
+
+    const SettingsManager reloaded;
+    QCOMPARE(dump(reloaded.all()), dump(kFullNativeMap));
+}
+
+void TestSettingsManager::unreadable_native_store_falls_back_to_the_file_data() {
+    QTest::addColumn<NativeState>("native");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("expected");
+
+    Map example = {{"scale", 2}};
+    for (const auto& [key, value] : DEFAULT_SETTINGS.items()) {
+        if (key != "scale")
+            example[key] = value;
+    }
+    QTest::newRow("folder, good file")
+        << NativeState::Folder << QByteArray(R"({"scale": 2, "foo": "dropped"})") << dump(example);
+
+    Map in_file_order = {{"flash_color", "pure_white"}, {"mode", "analog"}};
+    for (const auto& [key, value] : DEFAULT_SETTINGS.items()) {
+        if (!in_file_order.contains(key))
+            in_file_order[key] = value;
+    }
+    const QByteArray two_members = R"({"flash_color": "pure_white", "foo": 1, "mode": "analog"})";
+    QTest::newRow("malformed, good file")
+        << NativeState::Malformed << two_members << dump(in_file_order);
+    QTest::newRow("blocked folder, good file")
+        << NativeState::Blocked << two_members << dump(in_file_order);
+
+    Map any_kind = {{"scale", "abc"}, {"mode", nullptr}, {"window_x", 1.5}};
+    for (const auto& [key, value] : DEFAULT_SETTINGS.items()) {
+        if (!any_kind.contains(key))
+            any_kind[key] = value;
+    }
+    QTest::newRow("values of any kind kept")
+        << NativeState::Folder << QByteArray(R"({"scale": "abc", "mode": null, "window_x": 1.5})")
+        << dump(any_kind);
+
+    const QByteArray defaults = dump(DEFAULT_SETTINGS);
+    QTest::newRow("invalid JSON") << NativeState::Folder << QByteArray(R"({"scale": 2,)")
+                                  << defaults;
+    QTest::newRow("not an object")
+        << NativeState::Folder << QByteArray(R"([{"scale": 2}])") << defaults;
+    QTest::newRow("text at top level")
+        << NativeState::Malformed << QByteArray(R"("scale")") << defaults;
+    QTest::newRow("file missing") << NativeState::Folder << QByteArray() << defaults;
+    QTest::newRow("file is a folder") << NativeState::Folder << QByteArray("<folder>") << defaults;
+    QTest::newRow("readable empty store ignores the file")
+        << NativeState::Empty << two_members << defaults;
+}
+
+void TestSettingsManager::unreadable_native_store_falls_back_to_the_file() {
+    QFETCH(NativeState, native);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, expected);
+
+    put_native_store(native);
+    if (file == "<folder>")
+        QVERIFY(QDir().mkpath(SETTINGS_FILE()));
+    else if (!file.isEmpty())
+        write_file(SETTINGS_FILE(), file);
+
+    SettingsManager sm;
+    QCOMPARE(dump(sm.all()), expected);
+
+    // Whatever the native store does with it, the backup is still written.
+    sm.save();
+    if (file != "<folder>")
+        QCOMPARE(read_file(SETTINGS_FILE()), SettingsManager::to_json_file_bytes(sm.all()));
+}
+
+void TestSettingsManager::json_file_layout_data() {
+    QTest::addColumn<Map>("settings");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("defaults") << DEFAULT_SETTINGS << kDefaultFile;
+
+    const Map every_kind = {
+        {"accent", "café 😀"},
+        {"controls", "a\nb\rc\td\be\ff\x01g\x1fh"},
+        {"quoted", "say \"hi\" \\ back/slash"},
+        {"broken", "ok\xff"},
+        {"integer", 42},
+        {"negative", -7},
+        {"sum", 0.1 + 0.2},
+        {"big", 1e20},
+        {"scale", 0.8},
+        {"duration", 1.15},
+        {"whole", 2.0},
+        {"negative_zero", -0.0},
+        {"nothing", nullptr},
+        {"flag", true},
+        {"list", {1, "two", Map::array(), Map::object()}},
+        {"nested", {{"inner", {true, false}}, {"deep", {{"x", 1.0}}}}},
+    };
+    QTest::newRow("every kind") << every_kind << QByteArray(R"({
+  "accent": "caf\u00e9 \ud83d\ude00",
+  "controls": "a\nb\rc\td\be\ff\u0001g\u001fh",
+  "quoted": "say \"hi\" \\ back/slash",
+  "broken": "ok\ufffd",
+  "integer": 42,
+  "negative": -7,
+  "sum": 0.30000000000000004,
+  "big": 1e+20,
+  "scale": 0.8,
+  "duration": 1.15,
+  "whole": 2.0,
+  "negative_zero": -0.0,
+  "nothing": null,
+  "flag": true,
+  "list": [
+    1,
+    "two",
+    [],
+    {}
+  ],
+  "nested": {
+    "inner": [
+      true,
+      false
+    ],
+    "deep": {
+      "x": 1.0
+    }
+  }
+})");
+}
+
+void TestSettingsManager::json_file_layout() {
+    QFETCH(Map, settings);
+    QFETCH(QByteArray, expected);
+
+    QCOMPARE(SettingsManager::to_json_file_bytes(settings), expected);
+}
+
+void TestSettingsManager::values_taken_from_the_file_are_written_back_exactly() {
+    put_native_store(NativeState::Folder);
+    write_file(SETTINGS_FILE(), "{\"mode\": \"caf\\u00e9\", \"analog_theme\": {\"rings\": [1, 2.5, "
+                                "{\"deep\": null}], \"empty_list\": [], \"empty_object\": {}, "
+                                "\"label\": \"\xf0\x9f\x98\x80\"}, \"digital_theme\": [\"a\", "
+                                "[\"b\", true]], \"scale\": 0.30000000000000004}");
+
+    SettingsManager sm;
+    sm.save();
+    QCOMPARE(read_file(SETTINGS_FILE()), QByteArray(R"({
+  "mode": "caf\u00e9",
+  "analog_theme": {
+    "rings": [
+      1,
+      2.5,
+      {
+        "deep": null
+      }
+    ],
+    "empty_list": [],
+    "empty_object": {},
+    "label": "\ud83d\ude00"
+  },
+  "digital_theme": [
+    "a",
+    [
+      "b",
+      true
+    ]
+  ],
+  "scale": 0.30000000000000004,
+  "show_seconds": true,
+  "use_24h_format": false,
+  "show_date": true,
+  "show_day_of_week": true,
+  "always_on_top": true,
+  "smooth_second_hand": true,
+  "opacity": 1.0,
+  "locked_position": false,
+  "window_x": 100,
+  "window_y": 100,
+  "sound_hourly_chime": false,
+  "auto_switch_hourly": false,
+  "auto_switch_mode": "toggle_mode",
+  "interval_flash_enabled": true,
+  "interval_flash_mode": "hourly_and_half",
+  "flash_style": "aurora_sweep",
+  "flash_duration": 1.5,
+  "flash_color": "quorvane_glow",
+  "flash_intensity": 1.0
+})"));
+}
+
+void TestSettingsManager::failed_write_leaves_the_old_file() {
+    SettingsManager sm;
+    sm.save();
+    QCOMPARE(read_file(SETTINGS_FILE()), kDefaultFile);
+
+    {
+        // Room for the old file, not for the new one.
+        const FileSizeCap cap(static_cast<rlim_t>(kDefaultFile.size() + 64));
+        QVERIFY(cap.applied());
+        sm.set("digital_theme", std::string(4096, 'x'));
+    }
+    QCOMPARE(read_file(SETTINGS_FILE()), kDefaultFile);
+    QCOMPARE(folder_entries(APP_DATA_DIR()), QStringList{QStringLiteral("settings.json")});
+
+    sm.save();
+    QCOMPARE(read_file(SETTINGS_FILE()), SettingsManager::to_json_file_bytes(sm.all()));
+}
+
+void TestSettingsManager::save_never_creates_the_data_folder_data() {
+    QTest::addColumn<bool>("file_in_the_way");
+    QTest::newRow("folder missing") << false;
+    QTest::newRow("file in the way") << true;
+}
+
+void TestSettingsManager::save_never_creates_the_data_folder() {
+    QFETCH(bool, file_in_the_way);
+
+    SettingsManager sm;
+    remove_path(APP_DATA_DIR());
+    if (file_in_the_way)
+        write_file(APP_DATA_DIR(), "not a folder");
+
+    sm.set("mode", "analog");
+    QCOMPARE(QFileInfo(APP_DATA_DIR()).isFile(), file_in_the_way);
+    QCOMPARE(QFileInfo::exists(APP_DATA_DIR()), file_in_the_way);
+    if (file_in_the_way)
+        QCOMPARE(read_file(APP_DATA_DIR()), QByteArray("not a folder"));
+    QCOMPARE(native_value(QStringLiteral("mode")).toString(), QStringLiteral("analog"));
+    QCOMPARE(dump(sm.get("mode")), QByteArray("\"analog\""));
+}
+
+void TestSettingsManager::get_prefers_held_then_caller_then_table_data() {
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("caller_default");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("held beats caller")
+        << QByteArray("show_seconds") << QByteArray("false") << QByteArray("true");
+    QTest::newRow("held beats other theme")
+        << QByteArray("digital_theme") << QByteArray("\"quorvane_corporate\"")
+        << QByteArray("\"neon_cyber\"");
+    QTest::newRow("held, no caller default")
+        << QByteArray("window_x") << QByteArray("null") << QByteArray("100");
+    QTest::newRow("unknown, no caller default")
+        << QByteArray("zoom") << QByteArray("null") << QByteArray("null");
+    QTest::newRow("unknown, caller default")
+        << QByteArray("zoom") << QByteArray("\"x\"") << QByteArray("\"x\"");
+}
+
+void TestSettingsManager::get_prefers_held_then_caller_then_table() {
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, caller_default);
+    QFETCH(QByteArray, expected);
+
+    const SettingsManager sm;
+    QCOMPARE(dump(sm.get(key.toStdString(), Map::parse(caller_default.toStdString()))), expected);
+}
+
+void TestSettingsManager::held_null_is_returned_as_null() {
+    SettingsManager sm;
+    sm.set("mode", nullptr);
+    sm.set("zoom", nullptr);
+    QCOMPARE(dump(sm.get("mode", "analog")), QByteArray("null"));
+    QCOMPARE(dump(sm.get("mode")), QByteArray("null"));
+    QCOMPARE(dump(sm.get("zoom", 3)), QByteArray("null"));
+}
+
+void TestSettingsManager::set_appends_new_keys_and_saves_both_places() {
+    SettingsManager sm;
+    sm.set("custom_key", "value");
+    sm.set("scale", 1.5);
+
+    QStringList keys = keys_of(DEFAULT_SETTINGS);
+    keys << QStringLiteral("custom_key");
+    QCOMPARE(keys_of(sm.all()), keys);
+
+    QByteArray expected = kDefaultFile;
+    expected.replace("\"scale\": 1.0,", "\"scale\": 1.5,");
+    expected.chop(2);
+    expected += ",\n  \"custom_key\": \"value\"\n}";
+    QCOMPARE(read_file(SETTINGS_FILE()), expected);
+    QCOMPARE(native_value(QStringLiteral("custom_key")).toString(), QStringLiteral("value"));
+    QCOMPARE(native_value(QStringLiteral("scale")).toDouble(), 1.5);
+}
+
+void TestSettingsManager::update_merges_in_order_and_saves_once() {
+    SettingsManager sm;
+    sm.save();
+    ReplacementWatch json_writes(APP_DATA_DIR(), "settings.json");
+    ReplacementWatch native_writes(native_dir(), "Velvix.conf");
+    QVERIFY(json_writes.valid());
+    QVERIFY(native_writes.valid());
+
+    // The settings dialog's 20 keys, handed over in an order of their own, and one new key.
+    Map changes = Map::object();
+    changes["extra"] = "appended";
+    const QStringList not_from_dialog = {QStringLiteral("window_x"), QStringLiteral("window_y"),
+                                         QStringLiteral("sound_hourly_chime")};
+    const auto& members = kFullNativeMap.get_ref<const Map::object_t&>();
+    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+        if (!not_from_dialog.contains(QString::fromStdString(it->first)))
+            changes[it->first] = it->second;
+    }
+    QCOMPARE(changes.size(), std::size_t{21});
+
+    sm.update(changes);
+    QCOMPARE(json_writes.count(), 1);
+    QCOMPARE(native_writes.count(), 1);
+
+    Map expected = kFullNativeMap;
+    for (const QString& key : not_from_dialog)
+        expected[key.toStdString()] = DEFAULT_SETTINGS[key.toStdString()];
+    expected["extra"] = "appended";
+    QCOMPARE(dump(sm.all()), dump(expected));
+    QCOMPARE(read_file(SETTINGS_FILE()), SettingsManager::to_json_file_bytes(expected));
+
+    // The watch sees every save: two single changes are two more replacements of each file.
+    sm.set("mode", "digital");
+    sm.set("scale", 1.0);
+    QCOMPARE(json_writes.count(), 3);
+    QCOMPARE(native_writes.count(), 3);
+}
+
+void TestSettingsManager::real_reads_data() {
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("held");
+    QTest::addColumn<double>("fallback");
+    QTest::addColumn<double>("expected");
+
+    QTest::newRow("real") << QByteArray("opacity") << QByteArray("0.5") << 7.0 << 0.5;
+    QTest::newRow("integer") << QByteArray("scale") << QByteArray("2") << 7.0 << 2.0;
+    QTest::newRow("text") << QByteArray("scale") << QByteArray("\"abc\"") << 7.0 << 1.0;
+    QTest::newRow("numeric text") << QByteArray("scale") << QByteArray("\"1.5\"") << 7.0 << 1.0;
+    QTest::newRow("null") << QByteArray("flash_duration") << QByteArray("null") << 7.0 << 1.5;
+    QTest::newRow("boolean") << QByteArray("scale") << QByteArray("true") << 7.0 << 1.0;
+    QTest::newRow("list") << QByteArray("scale") << QByteArray("[2]") << 7.0 << 1.0;
+    QTest::newRow("infinite") << QByteArray("scale") << QByteArray("inf") << 7.0 << 1.0;
+    QTest::newRow("not a number") << QByteArray("scale") << QByteArray("nan") << 7.0 << 1.0;
+    QTest::newRow("integer key") << QByteArray("window_x") << QByteArray("\"x\"") << 7.0 << 100.0;
+    QTest::newRow("text key") << QByteArray("mode") << QByteArray("\"digital\"") << 7.0 << 7.0;
+    QTest::newRow("unknown held") << QByteArray("zoom") << QByteArray("2.5") << 7.0 << 2.5;
+    QTest::newRow("unknown bad") << QByteArray("zoom") << QByteArray("\"x\"") << 7.0 << 7.0;
+    QTest::newRow("unknown absent") << QByteArray("zoom") << QByteArray() << 7.0 << 7.0;
+}
+
+void TestSettingsManager::real_reads() {
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, held);
+    QFETCH(double, fallback);
+    QFETCH(double, expected);
+
+    SettingsManager sm;
+    if (!held.isEmpty())
+        sm.set(key.toStdString(), parse_held(held));
+    QCOMPARE(sm.get_real(key.toStdString(), fallback), expected);
+}
+
+void TestSettingsManager::int_reads_data() {
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("held");
+    QTest::addColumn<int>("fallback");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("integer") << QByteArray("window_x") << QByteArray("-250") << 7 << -250;
+    QTest::newRow("real truncates") << QByteArray("window_x") << QByteArray("12.9") << 7 << 12;
+    QTest::newRow("negative real truncates toward zero")
+        << QByteArray("window_x") << QByteArray("-12.9") << 7 << -12;
+    QTest::newRow("large real") << QByteArray("window_x") << QByteArray("1e20") << 7 << INT_MAX;
+    QTest::newRow("large negative real")
+        << QByteArray("window_x") << QByteArray("-1e20") << 7 << INT_MIN;
+    QTest::newRow("large integer")
+        << QByteArray("window_y") << QByteArray("3000000000") << 7 << INT_MAX;
+    QTest::newRow("large negative integer")
+        << QByteArray("window_y") << QByteArray("-3000000000") << 7 << INT_MIN;
+    QTest::newRow("largest unsigned")
+        << QByteArray("window_y") << QByteArray("18446744073709551615") << 7 << INT_MAX;
+    QTest::newRow("infinite") << QByteArray("window_x") << QByteArray("inf") << 7 << 100;
+    QTest::newRow("not a number") << QByteArray("window_x") << QByteArray("nan") << 7 << 100;
+    QTest::newRow("text") << QByteArray("window_x") << QByteArray("\"120\"") << 7 << 100;
+    QTest::newRow("null") << QByteArray("window_y") << QByteArray("null") << 7 << 100;
+    QTest::newRow("real key") << QByteArray("scale") << QByteArray("\"x\"") << 7 << 1;
+    QTest::newRow("boolean key") << QByteArray("show_seconds") << QByteArray("1") << 7 << 1;
+    QTest::newRow("unknown bad") << QByteArray("zoom") << QByteArray("[]") << 7 << 7;
+    QTest::newRow("unknown absent") << QByteArray("zoom") << QByteArray() << 7 << 7;
+}
+
+void TestSettingsManager::int_reads() {
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, held);
+    QFETCH(int, fallback);
+    QFETCH(int, expected);
+
+    SettingsManager sm;
+    if (!held.isEmpty())
+        sm.set(key.toStdString(), parse_held(held));
+    QCOMPARE(sm.get_int(key.toStdString(), fallback), expected);
+}
+
+void TestSettingsManager::bool_reads_data() {
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("held");
+    QTest::addColumn<bool>("fallback");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("boolean") << QByteArray("show_seconds") << QByteArray("false") << true << false;
+    QTest::newRow("text TRUE") << QByteArray("use_24h_format") << QByteArray("\"TRUE\"") << false
+                               << true;
+    QTest::newRow("text yes") << QByteArray("use_24h_format") << QByteArray("\"yes\"") << false
+                              << true;
+    QTest::newRow("text 1") << QByteArray("use_24h_format") << QByteArray("\"1\"") << false << true;
+    QTest::newRow("text on") << QByteArray("show_seconds") << QByteArray("\"on\"") << true << false;
+    QTest::newRow("empty text") << QByteArray("show_seconds") << QByteArray("\"\"") << true
+                                << false;
+    QTest::newRow("integer 0") << QByteArray("show_seconds") << QByteArray("0") << true << false;
+    QTest::newRow("integer 2") << QByteArray("use_24h_format") << QByteArray("2") << false << true;
+    QTest::newRow("real 0") << QByteArray("show_seconds") << QByteArray("0.0") << true << false;
+    QTest::newRow("real") << QByteArray("use_24h_format") << QByteArray("-0.5") << false << true;
+    QTest::newRow("null") << QByteArray("show_seconds") << QByteArray("null") << true << false;
+    QTest::newRow("empty list") << QByteArray("show_seconds") << QByteArray("[]") << true << false;
+    QTest::newRow("list") << QByteArray("use_24h_format") << QByteArray("[0]") << false << true;
+    QTest::newRow("empty object") << QByteArray("show_seconds") << QByteArray("{}") << true
+                                  << false;
+    QTest::newRow("object") << QByteArray("use_24h_format") << QByteArray(R"({"a":0})") << false
+                            << true;
+    QTest::newRow("unknown absent") << QByteArray("zoom") << QByteArray() << true << true;
+}
+
+void TestSettingsManager::bool_reads() {
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, held);
+    QFETCH(bool, fallback);
+    QFETCH(bool, expected);
+
+    SettingsManager sm;
+    if (!held.isEmpty())
+        sm.set(key.toStdString(), parse_held(held));
+    QCOMPARE(sm.get_bool(key.toStdString(), fallback), expected);
+}
+
+void TestSettingsManager::text_reads() {
+    SettingsManager sm;
+    QCOMPARE(sm.get_text("mode"), QStringLiteral("digital"));
+    QVERIFY(sm.text_equals("mode", "digital"));
+    QVERIFY(!sm.text_equals("mode", "digita"));
+
+    sm.set("analog_theme", "caf\xc3\xa9");
+    QCOMPARE(sm.get_text("analog_theme"), QString::fromUtf8("café"));
+    QVERIFY(sm.text_equals("analog_theme", "caf\xc3\xa9"));
+
+    // Values of another kind are no text at all, so they match no key.
+    for (const char* held : {"null", "5", "true", R"(["digital"])"}) {
+        sm.set("mode", Map::parse(held));
+        QVERIFY2(sm.get_text("mode").isNull(), held);
+        QVERIFY2(!sm.text_equals("mode", "digital"), held);
+        QVERIFY2(!sm.text_equals("mode", ""), held);
+    }
+    QVERIFY(sm.get_text("zoom").isNull());
+    QVERIFY(!sm.text_equals("zoom", ""));
+}
+
+VELVIX_TEST_MAIN(TestSettingsManager, QCoreApplication)
 #include "tst_settings_manager.moc"

@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <nlohmann/json.hpp>
-
 #include <string_view>
 
 namespace velvix {
@@ -17,7 +16,10 @@ public:
 
     SettingsManager();
 
+    // The native store first, one key at a time: an entry that does not convert costs only
+    // that key its value. The JSON file is read only when the native store cannot be read.
     const Map& load();
+    // Both places, each failure silent; the JSON file is replaced whole or left as it was.
     void save();
 
     // The held value, even when it is null; for a key the map lacks, the caller's default

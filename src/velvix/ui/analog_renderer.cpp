@@ -1,0 +1,553 @@
+#include "velvix/ui/analog_renderer.h"
+
+#include "velvix/config.h"
+#include "velvix/core/time_engine.h"
+#include "velvix/themes/base_theme.h"
+
+#include <QColor>
+#include <QFont>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace velvix {
+
+namespace {
+
+// Qt 6.4 has no QPainterStateGuard; every frame change must be undone on every path out.
+class PainterStateGuard {
+public:
+    explicit PainterStateGuard(QPainter& painter)
+        : m_painter(painter) {
+        m_painter.save();
+    }
+    ~PainterStateGuard() { m_painter.restore(); }
+    PainterStateGuard(const PainterStateGuard&) = delete;
+    PainterStateGuard& operator=(const PainterStateGuard&) = delete;
+
+private:
+    QPainter& m_painter;
+};
+
+QColor color_of(const QString& hex) {
+    return QColor::fromString(hex);
+}
+
+// The whole-pixel drawLine overload receives coordinates truncated toward zero, not rounded.
+int whole(qreal value) {
+    return static_cast<int>(value);
+}
+
+qreal radians(qreal degrees) {
+    return degrees * std::numbers::pi / 180.0;
+}
+
+// The point at distance rho and screen angle theta (0 at 3 o'clock, clockwise).
+QPointF polar(const QPointF& center, qreal rho, qreal theta_degrees) {
+    const qreal theta = radians(theta_degrees);
+    return center + QPointF(rho * std::cos(theta), rho * std::sin(theta));
+}
+
+QFont bold_font(const QString& family, int point_size) {
+    return QFont(family, point_size, QFont::Bold);
+}
+
+// The footer's domain never changes while the program runs, so it is read from the build
+// setting once instead of parsing the address on every paint.
+const QString& quorvane_footer_text() {
+    static const QString text = QStringLiteral("QUORVANE · ") + company_domain().toUpper();
+    return text;
+}
+
+void draw_hand_polygon(QPainter& painter, const QPointF& c, qreal angle, const QPolygonF& shape,
+                       const QString& fill) {
+    const PainterStateGuard guard(painter);
+    painter.translate(c);
+    painter.rotate(angle);
+    const QColor color = color_of(fill);
+    painter.setPen(QPen(color.darker(120), 1));
+    painter.setBrush(color);
+    painter.drawPolygon(shape);
+}
+
+QPolygonF hand_polygon(qreal length, qreal width_factor, qreal tail_factor, qreal shoulder_factor) {
+    const qreal half_width = width_factor * length / 2;
+    return QPolygonF({
+        QPointF(-half_width, tail_factor * length),
+        QPointF(-half_width, -shoulder_factor * length),
+        QPointF(0, -length),
+        QPointF(half_width, -shoulder_factor * length),
+        QPointF(half_width, tail_factor * length),
+    });
+}
+
+QString two_digits(int value) {
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+AnalogGeometry analog_geometry(const QRectF& rect) {
+    AnalogGeometry geometry;
+    geometry.center = rect.center();
+    geometry.face_radius = std::min(rect.width(), rect.height()) / 2 - 8;
+    geometry.dial_radius = 0.92 * geometry.face_radius;
+    geometry.hour_hand_length = 0.55 * geometry.face_radius;
+    geometry.minute_hand_length = 0.78 * geometry.face_radius;
+    geometry.second_hand_length = 0.84 * geometry.face_radius;
+    geometry.cap_radius = 0.08 * geometry.face_radius;
+    return geometry;
+}
+
+DialFontSizes dial_font_sizes(qreal dial_radius) {
+    const qreal r = dial_radius;
+    DialFontSizes sizes;
+    sizes.roman_numerals = static_cast<int>(0.14 * r);
+    sizes.arabic_numerals = static_cast<int>(0.13 * r);
+    sizes.brand = static_cast<int>(0.08 * r);
+    sizes.footer = static_cast<int>(0.065 * r);
+    sizes.date = static_cast<int>(0.65 * date_window_rect(QPointF(), r).height());
+    sizes.mini_display = static_cast<int>(0.55 * mini_display_rect(QPointF(), r).height());
+    return sizes;
+}
+
+Complication complication_for(const AnalogTheme& theme) {
+    if (theme.has_quorvane_bars || theme.dial_style == QLatin1String("quorvane"))
+        return Complication::Quorvane;
+    if (theme.has_subdials)
+        return Complication::ChronographSubdials;
+    if (theme.has_gears)
+        return Complication::SteampunkGears;
+    if (theme.has_crosshair)
+        return Complication::VectorHud;
+    if (theme.has_blueprint_grid)
+        return Complication::BlueprintGrid;
+    return Complication::None;
+}
+
+bool shows_date_window(const AnalogTheme& theme, bool show_date) {
+    return show_date && theme.dial_style != QLatin1String("quorvane");
+}
+
+QRectF date_window_rect(const QPointF& center, qreal dial_radius) {
+    const qreal height = 0.16 * dial_radius;
+    return QRectF(center.x() + 0.42 * dial_radius, center.y() - height / 2, 0.22 * dial_radius,
+                  height);
+}
+
+QString date_window_text(const TimeSnapshot& snapshot) {
+    return two_digits(snapshot.day);
+}
+
+QPolygonF hour_hand_polygon(qreal length) {
+    return hand_polygon(length, 0.12, 0.15, 0.75);
+}
+
+QPolygonF minute_hand_polygon(qreal length) {
+    return hand_polygon(length, 0.08, 0.18, 0.85);
+}
+
+QLineF tick_line(int index, const QPointF& center, qreal dial_radius) {
+    const bool is_hour = index % 5 == 0;
+    const qreal angle = 6.0 * index - 90.0;
+    const qreal outer = 0.94 * dial_radius;
+    const qreal inner = outer - (is_hour ? 0.12 : 0.05) * dial_radius;
+    return QLineF(polar(center, inner, angle), polar(center, outer, angle));
+}
+
+QList<qreal> blueprint_grid_positions(qreal center_coordinate, qreal dial_radius) {
+    const qreal spacing = 0.22 * dial_radius;
+    const qreal first = center_coordinate - 0.85 * dial_radius;
+    const qreal last = center_coordinate + 0.85 * dial_radius;
+    QList<qreal> positions;
+    positions.reserve(8);
+    for (qreal position = first; position <= last; position += spacing)
+        positions.append(position);
+    return positions;
+}
+
+std::array<QPointF, 3> subdial_centers(const QPointF& center, qreal dial_radius) {
+    const qreal offset = 0.44 * dial_radius;
+    return {center + QPointF(-offset, 0), center + QPointF(offset, 0), center + QPointF(0, offset)};
+}
+
+std::array<QRectF, 4> quorvane_bar_rects(const QPointF& center, qreal dial_radius) {
+    const qreal r = dial_radius;
+    const qreal x0 = center.x() - 0.08 * r;
+    const qreal y0 = center.y() + 0.68 * r;
+    const qreal width = 0.11 * r;
+    const qreal step = 0.13 * r;
+    const std::array<qreal, 4> heights = {0.16 * r, 0.28 * r, 0.42 * r, 0.58 * r};
+    std::array<QRectF, 4> bars;
+    for (std::size_t i = 0; i < bars.size(); ++i)
+        bars[i] = QRectF(x0 + step * static_cast<qreal>(i), y0 - heights[i], width, heights[i]);
+    return bars;
+}
+
+QPointF quorvane_sun_center(const QPointF& center, qreal dial_radius) {
+    const qreal r = dial_radius;
+    const qreal x0 = center.x() - 0.08 * r;
+    const qreal y0 = center.y() + 0.68 * r;
+    return QPointF(x0 + 3 * 0.13 * r + 0.11 * r / 2, y0 - 0.58 * r - 0.09 * r);
+}
+
+QRectF mini_display_rect(const QPointF& center, qreal dial_radius) {
+    const qreal width = 0.44 * dial_radius;
+    return QRectF(center.x() - width / 2, center.y() - 0.48 * dial_radius, width,
+                  0.18 * dial_radius);
+}
+
+QString mini_display_text(const TimeSnapshot& snapshot) {
+    return two_digits(snapshot.hour_12) + QLatin1Char(':') + two_digits(snapshot.minute);
+}
+
+qreal gear_seconds(const TimeSnapshot& snapshot) {
+    return snapshot.second + snapshot.millisecond / 1000.0;
+}
+
+qreal gear_rotation(Gear gear, qreal seconds) {
+    // Both advance 7/15 of their own tooth pitch a second, so a minute is 28 whole pitches
+    // and the jump back to 0 at each new minute cannot be seen.
+    return gear == Gear::Large ? 12.0 * seconds : -16.8 * seconds;
+}
+
+qreal gear_rotation(Gear gear, const TimeSnapshot& snapshot) {
+    return gear_rotation(gear, gear_seconds(snapshot));
+}
+
+GearPlacement gear_placement(Gear gear, const QPointF& center, qreal dial_radius, qreal seconds) {
+    const qreal r = dial_radius;
+    GearPlacement placement;
+    if (gear == Gear::Large) {
+        placement.center = center + QPointF(-0.28 * r, -0.22 * r);
+        placement.radius = 0.35 * r;
+        placement.teeth = 14;
+        placement.color = QStringLiteral("#B45309");
+    } else {
+        placement.center = center + QPointF(0.32 * r, 0.25 * r);
+        placement.radius = 0.26 * r;
+        placement.teeth = 10;
+        placement.color = QStringLiteral("#78350F");
+    }
+    placement.rotation = gear_rotation(gear, seconds);
+    return placement;
+}
+
+QPolygonF gear_outline(qreal radius, int teeth) {
+    const qreal inner = 0.8 * radius;
+    const qreal step = 360.0 / teeth;
+    const QPointF origin;
+    QPolygonF outline;
+    outline.reserve(4 * teeth);
+    for (int k = 0; k < teeth; ++k) {
+        const qreal base = k * step;
+        outline.append(polar(origin, inner, base));
+        outline.append(polar(origin, radius, base + 0.3 * step));
+        outline.append(polar(origin, radius, base + 0.6 * step));
+        outline.append(polar(origin, inner, base + 0.9 * step));
+    }
+    return outline;
+}
+
+void AnalogRenderer::render(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
+                            const AnalogTheme& theme, bool show_seconds, bool smooth_seconds,
+                            bool show_date) {
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+
+    const AnalogGeometry geometry = analog_geometry(rect);
+    if (!geometry.is_drawable())
+        return;
+    const QPointF& c = geometry.center;
+    const qreal r = geometry.dial_radius;
+
+    _render_bezel(painter, c, geometry.face_radius, theme);
+    _render_dial_face(painter, c, r, theme);
+
+    switch (complication_for(theme)) {
+    case Complication::Quorvane:
+        _render_quorvane_complications(painter, c, r, snapshot);
+        break;
+    case Complication::ChronographSubdials:
+        _render_chronograph_subdials(painter, c, r, theme);
+        break;
+    case Complication::SteampunkGears:
+        _render_steampunk_gears(painter, c, r, snapshot);
+        break;
+    case Complication::VectorHud:
+        _render_vector_hud(painter, c, r, theme);
+        break;
+    case Complication::BlueprintGrid:
+        _render_blueprint_grid(painter, c, r);
+        break;
+    case Complication::None:
+        break;
+    }
+
+    if (shows_date_window(theme, show_date))
+        _render_date_window(painter, c, r, snapshot, theme);
+    _render_markers(painter, c, r, theme);
+    _render_dial_brand(painter, c, r, theme);
+
+    const HandAngles angles = TimeEngine::get_analog_angles(snapshot, smooth_seconds);
+    _render_hour_hand(painter, c, geometry.hour_hand_length, angles.hour, theme);
+    _render_minute_hand(painter, c, geometry.minute_hand_length, angles.minute, theme);
+    if (show_seconds)
+        _render_second_hand(painter, c, geometry.second_hand_length, angles.second, theme);
+    _render_center_cap(painter, c, geometry.cap_radius, theme);
+}
+
+void AnalogRenderer::_render_bezel(QPainter& painter, const QPointF& c, qreal radius,
+                                   const AnalogTheme& theme) {
+    const QRectF square(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius);
+    const QColor bezel = color_of(theme.bezel_color);
+    QLinearGradient gradient(square.topLeft(), square.bottomRight());
+    gradient.setColorAt(0, bezel.lighter(130));
+    gradient.setColorAt(0.5, bezel);
+    gradient.setColorAt(1, bezel.darker(140));
+    painter.setBrush(gradient);
+    painter.setPen(QPen(color_of(theme.dial_border_color), theme.dial_border_width));
+    painter.drawEllipse(square);
+}
+
+void AnalogRenderer::_render_dial_face(QPainter& painter, const QPointF& c, qreal r,
+                                       const AnalogTheme& theme) {
+    const QColor end = color_of(theme.dial_bg_end);
+    QRadialGradient gradient(c, r);
+    gradient.setColorAt(0, color_of(theme.dial_bg_start));
+    gradient.setColorAt(0.85, end);
+    gradient.setColorAt(1, end.darker(150));
+    painter.setBrush(gradient);
+    painter.setPen(QPen(color_of(theme.dial_border_color).darker(120), 1));
+    painter.drawEllipse(c, r, r);
+}
+
+void AnalogRenderer::_render_date_window(QPainter& painter, const QPointF& c, qreal r,
+                                         const TimeSnapshot& snapshot, const AnalogTheme& theme) {
+    const QRectF box = date_window_rect(c, r);
+    painter.setPen(QPen(color_of(theme.accent_color), 1));
+    painter.setBrush(color_of(QStringLiteral("#0B0F19")));
+    painter.drawRoundedRect(box, 3, 3);
+
+    painter.setFont(bold_font(QStringLiteral("Consolas"), static_cast<int>(0.65 * box.height())));
+    painter.setPen(color_of(theme.hour_marker_color));
+    painter.drawText(box, Qt::AlignCenter, date_window_text(snapshot));
+}
+
+void AnalogRenderer::_render_markers(QPainter& painter, const QPointF& c, qreal r,
+                                     const AnalogTheme& theme) {
+    const QPen hour_pen(color_of(theme.hour_marker_color), 2.5);
+    const QPen minute_pen(color_of(theme.minute_marker_color), 1);
+    for (int i = 0; i < 60; ++i) {
+        painter.setPen(i % 5 == 0 ? hour_pen : minute_pen);
+        painter.drawLine(tick_line(i, c, r));
+    }
+
+    struct NumeralStyle {
+        const std::array<QString, 4>* texts;
+        qreal distance;
+        QString family;
+        int point_size;
+        QColor color;
+    };
+    static const std::array<QString, 4> roman = {QStringLiteral("XII"), QStringLiteral("III"),
+                                                 QStringLiteral("VI"), QStringLiteral("IX")};
+    static const std::array<QString, 4> arabic = {QStringLiteral("12"), QStringLiteral("3"),
+                                                  QStringLiteral("6"), QStringLiteral("9")};
+    const DialFontSizes sizes = dial_font_sizes(r);
+    NumeralStyle style;
+    if (theme.dial_style == QLatin1String("classic")) {
+        style = {&roman, 0.68 * r, QStringLiteral("Times New Roman"), sizes.roman_numerals,
+                 color_of(theme.hour_marker_color)};
+    } else if (theme.dial_style == QLatin1String("steampunk")) {
+        style = {&roman, 0.68 * r, QStringLiteral("Georgia"), sizes.roman_numerals,
+                 color_of(theme.hour_marker_color)};
+    } else if (theme.dial_style == QLatin1String("quorvane")) {
+        style = {&arabic, 0.72 * r, QStringLiteral("Segoe UI"), sizes.arabic_numerals,
+                 color_of(QStringLiteral("#FFFFFF"))};
+    } else {
+        return;
+    }
+
+    painter.setFont(bold_font(style.family, style.point_size));
+    painter.setPen(style.color);
+    for (std::size_t i = 0; i < style.texts->size(); ++i) {
+        const QPointF point = polar(c, style.distance, 90.0 * static_cast<qreal>(i) - 90.0);
+        painter.drawText(QRectF(point - QPointF(20, 15), QSizeF(40, 30)), Qt::AlignCenter,
+                         (*style.texts)[i]);
+    }
+}
+
+void AnalogRenderer::_render_dial_brand(QPainter& painter, const QPointF& c, qreal r,
+                                        const AnalogTheme& theme) {
+    const DialFontSizes sizes = dial_font_sizes(r);
+    QFont font = bold_font(QStringLiteral("Segoe UI"), sizes.brand);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    painter.setFont(font);
+    painter.setPen(color_of(theme.accent_color));
+
+    const QString brand = QStringLiteral("VELVIX");
+    if (theme.dial_style != QLatin1String("quorvane")) {
+        painter.drawText(QRectF(c.x() - 60, c.y() - 0.42 * r, 120, 20), Qt::AlignCenter, brand);
+        return;
+    }
+    painter.drawText(QRectF(c.x() - 75, c.y() - 0.74 * r, 150, 20), Qt::AlignCenter, brand);
+    painter.setFont(bold_font(QStringLiteral("Segoe UI"), sizes.footer));
+    painter.setPen(color_of(QStringLiteral("#93C5FD")));
+    painter.drawText(QRectF(c.x() - 90, c.y() + 0.74 * r, 180, 18), Qt::AlignCenter,
+                     quorvane_footer_text());
+}
+
+void AnalogRenderer::_render_hour_hand(QPainter& painter, const QPointF& c, qreal length,
+                                       qreal angle, const AnalogTheme& theme) {
+    draw_hand_polygon(painter, c, angle, hour_hand_polygon(length), theme.hour_hand_color);
+}
+
+void AnalogRenderer::_render_minute_hand(QPainter& painter, const QPointF& c, qreal length,
+                                         qreal angle, const AnalogTheme& theme) {
+    draw_hand_polygon(painter, c, angle, minute_hand_polygon(length), theme.minute_hand_color);
+}
+
+void AnalogRenderer::_render_second_hand(QPainter& painter, const QPointF& c, qreal length,
+                                         qreal angle, const AnalogTheme& theme) {
+    const PainterStateGuard guard(painter);
+    painter.translate(c);
+    painter.rotate(angle);
+    const QColor color = color_of(theme.second_hand_color);
+    painter.setPen(QPen(color, 1.8));
+    painter.drawLine(0, whole(0.22 * length), 0, whole(-length));
+    painter.setBrush(color);
+    painter.drawEllipse(QPointF(0, 0.14 * length), 4.5, 4.5);
+}
+
+void AnalogRenderer::_render_center_cap(QPainter& painter, const QPointF& c, qreal radius,
+                                        const AnalogTheme& theme) {
+    const QColor cap = color_of(theme.center_cap_color);
+    QRadialGradient gradient(c, radius);
+    gradient.setColorAt(0, cap.lighter(140));
+    gradient.setColorAt(0.7, cap);
+    gradient.setColorAt(1, cap.darker(150));
+    painter.setBrush(gradient);
+    painter.setPen(QPen(color_of(theme.dial_border_color), 1.5));
+    painter.drawEllipse(c, radius, radius);
+}
+
+void AnalogRenderer::_render_quorvane_complications(QPainter& painter, const QPointF& c, qreal r,
+                                                    const TimeSnapshot& snapshot) {
+    {
+        const PainterStateGuard guard(painter);
+        QLinearGradient copper(QPointF(c.x(), c.y() - r), QPointF(c.x() + r, c.y() + r));
+        copper.setColorAt(0, color_of(QStringLiteral("#C87941")));
+        copper.setColorAt(0.5, color_of(QStringLiteral("#B45309")));
+        copper.setColorAt(1, color_of(QStringLiteral("#78350F")));
+        const QPointF top(c.x(), c.y() - 0.95 * r);
+        QPainterPath wing(top);
+        wing.cubicTo(QPointF(c.x() + 0.85 * r, c.y() - 0.4 * r),
+                     QPointF(c.x() + 0.95 * r, c.y() + 0.5 * r), QPointF(c.x(), c.y() + 0.95 * r));
+        wing.cubicTo(QPointF(c.x() - 0.4 * r, c.y() + 0.5 * r),
+                     QPointF(c.x() - 0.2 * r, c.y() - 0.3 * r), top);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(copper);
+        painter.drawPath(wing);
+    }
+
+    const QColor rim = color_of(QStringLiteral("#FED7AA"));
+    const QColor bar_light = color_of(QStringLiteral("#FB923C"));
+    const QColor bar_mid = color_of(QStringLiteral("#F97316"));
+    const QColor bar_dark = color_of(QStringLiteral("#C2410C"));
+    painter.setPen(QPen(rim, 1.2));
+    for (const QRectF& bar : quorvane_bar_rects(c, r)) {
+        QLinearGradient gradient(bar.topLeft(), bar.bottomRight());
+        gradient.setColorAt(0, bar_light);
+        gradient.setColorAt(0.5, bar_mid);
+        gradient.setColorAt(1, bar_dark);
+        painter.setBrush(gradient);
+        painter.drawRoundedRect(bar, 4, 4);
+    }
+
+    const QPointF sun = quorvane_sun_center(c, r);
+    QRadialGradient glow(sun, 0.07 * r);
+    glow.setColorAt(0, color_of(QStringLiteral("#FDE047")));
+    glow.setColorAt(0.7, bar_mid);
+    glow.setColorAt(1, color_of(QStringLiteral("#EA580C")));
+    painter.setBrush(glow);
+    painter.setPen(QPen(rim, 1));
+    painter.drawEllipse(sun, 0.065 * r, 0.065 * r);
+
+    const QRectF display = mini_display_rect(c, r);
+    painter.setPen(QPen(color_of(QStringLiteral("#38BDF8")), 1.5));
+    painter.setBrush(color_of(QStringLiteral("#081226")));
+    painter.drawRoundedRect(display, 5, 5);
+    painter.setFont(
+        bold_font(QStringLiteral("Consolas"), static_cast<int>(0.55 * display.height())));
+    painter.setPen(bar_mid);
+    painter.drawText(display, Qt::AlignCenter, mini_display_text(snapshot));
+}
+
+void AnalogRenderer::_render_chronograph_subdials(QPainter& painter, const QPointF& c, qreal r,
+                                                  const AnalogTheme& theme) {
+    const qreal radius = 0.22 * r;
+    painter.setBrush(
+        color_of(theme.has_subdial_color() ? *theme.subdial_color : QStringLiteral("#1A1A24")));
+    painter.setPen(QPen(color_of(theme.accent_color), 1));
+    for (const QPointF& center : subdial_centers(c, r))
+        painter.drawEllipse(center, radius, radius);
+}
+
+void AnalogRenderer::_render_steampunk_gears(QPainter& painter, const QPointF& c, qreal r,
+                                             const TimeSnapshot& snapshot) {
+    const qreal seconds = gear_seconds(snapshot);
+    for (const Gear gear : {Gear::Large, Gear::Small}) {
+        const GearPlacement placement = gear_placement(gear, c, r, seconds);
+        _draw_single_gear(painter, placement.center, placement.radius, placement.teeth,
+                          placement.rotation, placement.color);
+    }
+}
+
+void AnalogRenderer::_draw_single_gear(QPainter& painter, const QPointF& center, qreal radius,
+                                       int teeth, qreal rotation, const QString& color) {
+    const PainterStateGuard guard(painter);
+    painter.translate(center);
+    painter.rotate(rotation);
+    const QColor base = color_of(color);
+    painter.setPen(QPen(base.lighter(120), 1.5));
+    painter.setBrush(base.darker(110));
+    painter.drawPolygon(gear_outline(radius, teeth));
+    painter.setBrush(color_of(QStringLiteral("#1F150C")));
+    painter.drawEllipse(QPointF(0, 0), 0.35 * radius, 0.35 * radius);
+}
+
+void AnalogRenderer::_render_vector_hud(QPainter& painter, const QPointF& c, qreal r,
+                                        const AnalogTheme& theme) {
+    const QColor accent = color_of(theme.accent_color);
+    painter.setPen(QPen(accent, 1, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(c, 0.35 * r, 0.35 * r);
+    painter.drawEllipse(c, 0.65 * r, 0.65 * r);
+
+    painter.setPen(QPen(accent, 1));
+    const qreal reach = 0.85 * r;
+    painter.drawLine(whole(c.x() - reach), whole(c.y()), whole(c.x() + reach), whole(c.y()));
+    painter.drawLine(whole(c.x()), whole(c.y() - reach), whole(c.x()), whole(c.y() + reach));
+}
+
+void AnalogRenderer::_render_blueprint_grid(QPainter& painter, const QPointF& c, qreal r) {
+    painter.setPen(QPen(color_of(QStringLiteral("#1E4976")), 1));
+    painter.setBrush(Qt::NoBrush);
+    const int left = whole(c.x() - 0.85 * r);
+    const int right = whole(c.x() + 0.85 * r);
+    const int top = whole(c.y() - 0.85 * r);
+    const int bottom = whole(c.y() + 0.85 * r);
+    for (const qreal x : blueprint_grid_positions(c.x(), r))
+        painter.drawLine(whole(x), top, whole(x), bottom);
+    for (const qreal y : blueprint_grid_positions(c.y(), r))
+        painter.drawLine(left, whole(y), right, whole(y));
+}
+
+} // namespace velvix

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QLineF>
+#include <QList>
+#include <QPointF>
+#include <QPolygonF>
+#include <QRectF>
+#include <QString>
+
+#include <array>
+
+class QPainter;
+
+namespace velvix {
+
+struct AnalogTheme;
+struct TimeSnapshot;
+
+// Everything sized from the window rectangle: the centre, the face radius R that sizes the
+// bezel, hands and cap, and the dial radius r that sizes everything on the dial.
+struct AnalogGeometry {
+    QPointF center;
+    qreal face_radius = 0;
+    qreal dial_radius = 0;
+    qreal hour_hand_length = 0;
+    qreal minute_hand_length = 0;
+    qreal second_hand_length = 0;
+    qreal cap_radius = 0;
+
+    // Below this the face would be a smudge, so nothing is drawn at all.
+    bool is_drawable() const { return face_radius > 10; }
+};
+
+AnalogGeometry analog_geometry(const QRectF& rect);
+
+// Point sizes of the dial's texts, each a fraction of r truncated to a whole number.
+struct DialFontSizes {
+    int roman_numerals = 0;
+    int arabic_numerals = 0;
+    int brand = 0;
+    int footer = 0;
+    int date = 0;
+    int mini_display = 0;
+};
+
+DialFontSizes dial_font_sizes(qreal dial_radius);
+
+enum class Complication {
+    None,
+    Quorvane,
+    ChronographSubdials,
+    SteampunkGears,
+    VectorHud,
+    BlueprintGrid
+};
+
+// The one complication a theme shows, by precedence.
+Complication complication_for(const AnalogTheme& theme);
+bool shows_date_window(const AnalogTheme& theme, bool show_date);
+
+QRectF date_window_rect(const QPointF& center, qreal dial_radius);
+QString date_window_text(const TimeSnapshot& snapshot);
+
+// Shapes in the frame of a hand pointing up from the origin.
+QPolygonF hour_hand_polygon(qreal length);
+QPolygonF minute_hand_polygon(qreal length);
+// Tick i (0 at 12 o'clock) from its inner to its outer end.
+QLineF tick_line(int index, const QPointF& center, qreal dial_radius);
+
+// Where the blueprint grid's lines cross one axis, given the centre's coordinate on it; the
+// same positions serve the vertical lines (x) and the horizontal ones (y).
+QList<qreal> blueprint_grid_positions(qreal center_coordinate, qreal dial_radius);
+
+std::array<QPointF, 3> subdial_centers(const QPointF& center, qreal dial_radius);
+
+// The maker's complication: the four bars' boxes, the sun disc's centre and the mini display.
+std::array<QRectF, 4> quorvane_bar_rects(const QPointF& center, qreal dial_radius);
+QPointF quorvane_sun_center(const QPointF& center, qreal dial_radius);
+QRectF mini_display_rect(const QPointF& center, qreal dial_radius);
+QString mini_display_text(const TimeSnapshot& snapshot);
+
+enum class Gear { Large, Small };
+
+struct GearPlacement {
+    QPointF center;
+    qreal radius = 0;
+    int teeth = 0;
+    qreal rotation = 0;
+    QString color;
+};
+
+// Seconds within the minute, milliseconds included whatever the second hand does.
+qreal gear_seconds(const TimeSnapshot& snapshot);
+// Clockwise rotation in degrees after `seconds` of the minute.
+qreal gear_rotation(Gear gear, qreal seconds);
+qreal gear_rotation(Gear gear, const TimeSnapshot& snapshot);
+GearPlacement gear_placement(Gear gear, const QPointF& center, qreal dial_radius, qreal seconds);
+// Gear outline around its own centre, unturned: four points per tooth.
+QPolygonF gear_outline(qreal radius, int teeth);
+
+// Paints the analog watch face. Stateless, like the digital renderer: pens, gradients, fonts
+// and shapes are built on every call, and the painter is left as the last step set it.
+class AnalogRenderer {
+public:
+    static void render(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
+                       const AnalogTheme& theme, bool show_seconds = true,
+                       bool smooth_seconds = true, bool show_date = true);
+
+    static void _render_bezel(QPainter& painter, const QPointF& c, qreal radius,
+                              const AnalogTheme& theme);
+    static void _render_dial_face(QPainter& painter, const QPointF& c, qreal r,
+                                  const AnalogTheme& theme);
+    static void _render_date_window(QPainter& painter, const QPointF& c, qreal r,
+                                    const TimeSnapshot& snapshot, const AnalogTheme& theme);
+    static void _render_markers(QPainter& painter, const QPointF& c, qreal r,
+                                const AnalogTheme& theme);
+    static void _render_dial_brand(QPainter& painter, const QPointF& c, qreal r,
+                                   const AnalogTheme& theme);
+    static void _render_hour_hand(QPainter& painter, const QPointF& c, qreal length, qreal angle,
+                                  const AnalogTheme& theme);
+    static void _render_minute_hand(QPainter& painter, const QPointF& c, qreal length, qreal angle,
+                                    const AnalogTheme& theme);
+    static void _render_second_hand(QPainter& painter, const QPointF& c, qreal length, qreal angle,
+                                    const AnalogTheme& theme);
+    static void _render_center_cap(QPainter& painter, const QPointF& c, qreal radius,
+                                   const AnalogTheme& theme);
+
+    static void _render_quorvane_complications(QPainter& painter, const QPointF& c, qreal r,
+                                               const TimeSnapshot& snapshot);
+    static void _render_chronograph_subdials(QPainter& painter, const QPointF& c, qreal r,
+                                             const AnalogTheme& theme);
+    static void _render_steampunk_gears(QPainter& painter, const QPointF& c, qreal r,
+                                        const TimeSnapshot& snapshot);
+    static void _draw_single_gear(QPainter& painter, const QPointF& center, qreal radius, int teeth,
+                                  qreal rotation, const QString& color);
+    static void _render_vector_hud(QPainter& painter, const QPointF& c, qreal r,
+                                   const AnalogTheme& theme);
+    static void _render_blueprint_grid(QPainter& painter, const QPointF& c, qreal r);
+};
+
+} // namespace velvix

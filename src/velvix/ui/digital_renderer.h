@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+
+namespace velvix {
+
+struct DigitalTheme;
+struct TimeSnapshot;
+
+// Where the card's parts go for a window rectangle; pure, so tests can check it by table.
+struct DigitalLayout {
+    QRectF card;
+    QRectF specular_band;
+    QRectF header;
+    QRectF time;
+    QRectF date;
+    QRectF day;
+    int time_point_size = 0;
+};
+
+DigitalLayout digital_layout(const QRectF& rect);
+
+// The time font follows the window height, cut toward zero to whole points.
+int digital_time_point_size(qreal height);
+
+// The AM/PM box for a time text of the given horizontal advance, or nothing when the marker
+// would not fit and is left out.
+std::optional<QRectF> digital_ampm_box(const QRectF& rect, qreal time_advance);
+
+// "VELVIX · " and the theme name in upper case.
+QString digital_header_text(const QString& theme_name);
+
+// Paints the digital card. Stateless: fonts, gradients and metrics are built on every call,
+// and the painter is left as the last step set it.
+class DigitalRenderer {
+public:
+    static void render(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
+                       const DigitalTheme& theme, bool use_24h = false, bool show_seconds = true,
+                       bool show_date = true, bool show_day = true);
+
+    static void _render_background(QPainter& painter, const QRectF& rect,
+                                   const DigitalTheme& theme);
+    static void _render_header_tag(QPainter& painter, const QRectF& rect,
+                                   const DigitalTheme& theme);
+    static void _render_time_text(QPainter& painter, const QRectF& rect, const QString& time_str,
+                                  const QString& ampm_str, const DigitalTheme& theme);
+    static void _render_footer_info(QPainter& painter, const QRectF& rect, const QString& date_str,
+                                    const QString& day_str, const DigitalTheme& theme,
+                                    bool show_date, bool show_day);
+};
+
+} // namespace velvix

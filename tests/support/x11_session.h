@@ -1,0 +1,205 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
+#include <utility>
+
+// Drives a real program on a private X server with a window manager, and looks at its windows
+// from outside with the standard X tools, the way a user's desktop would see them.
+namespace velvix::test {
+
+// X servers, window managers and freshly started programs on a loaded CI machine can take
+// seconds; every wait is generous and ends with the last thing seen, never with a timing claim.
+// Starting a program gets longer than the effect of one input on a program already running.
+inline constexpr std::chrono::milliseconds START_WAIT{30000};
+inline constexpr std::chrono::milliseconds DEFAULT_WAIT{10000};
+inline constexpr std::chrono::milliseconds TOOL_TIMEOUT{15000};
+
+// The result of one look from outside: a value, or why there is none.
+template <typename T> class Outcome {
+public:
+    static Outcome ok(T value) { return Outcome(std::move(value), {}); }
+    static Outcome fail(QString error) { return Outcome(std::nullopt, std::move(error)); }
+
+    explicit operator bool() const { return m_value.has_value(); }
+    const T& operator*() const { return *m_value; }
+    const T* operator->() const { return &*m_value; }
+    const QString& error() const { return m_error; }
+
+private:
+    Outcome(std::optional<T> value, QString error)
+        : m_value(std::move(value))
+        , m_error(std::move(error)) {}
+
+    std::optional<T> m_value;
+    QString m_error;
+};
+
+class Status {
+public:
+    static Status ok() { return Status({}); }
+    static Status fail(QString error) { return Status(std::move(error)); }
+
+    explicit operator bool() const { return m_error.isEmpty(); }
+    const QString& error() const { return m_error; }
+
+private:
+    explicit Status(QString error)
+        : m_error(std::move(error)) {}
+
+    QString m_error;
+};
+
+// Repeats `probe` until `done` accepts its value or `timeout` passes, and returns the last
+// outcome either way, so the caller compares what was really there at the end.
+template <typename Probe, typename Done>
+auto poll_until(Probe probe, Done done, std::chrono::milliseconds timeout = DEFAULT_WAIT)
+    -> decltype(probe()) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        auto last = probe();
+        if ((last && done(*last)) || std::chrono::steady_clock::now() >= deadline)
+            return last;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+enum class MouseButton { Left = 1, Middle = 2, Right = 3 };
+
+// A window id as the X tools print and take it.
+using WindowId = quint32;
+
+// Fails with the Debian package to install when one of the programs the session runs is
+// missing.
+Status require_x11_tools();
+
+// Decodes an XWD image (ZPixmap, true colour, 16/24/32 bits per pixel) such as an Xvfb
+// frame-buffer file or the output of xwd.
+Outcome<QImage> decode_xwd(const QByteArray& data);
+
+// Maximum per-channel difference between two colours.
+int colour_distance(const QColor& a, const QColor& b);
+
+// A private Xvfb display on a free number, with openbox managing it. Everything it started
+// ends with it.
+class X11Session {
+public:
+    static constexpr QSize SCREEN_SIZE{1280, 800};
+
+    X11Session();
+    ~X11Session();
+    X11Session(const X11Session&) = delete;
+    X11Session& operator=(const X11Session&) = delete;
+
+    Status start();
+    void stop();
+
+    QString display() const { return m_display; }
+    // The caller's environment with DISPLAY pointing here.
+    QProcessEnvironment client_environment() const;
+
+    // Runs one X tool against this display; fails on a non-zero exit, with its error output.
+    Outcome<QByteArray> run_tool(const QString& program, const QStringList& arguments,
+                                 std::chrono::milliseconds timeout = TOOL_TIMEOUT) const;
+
+    // The root's _NET_SUPPORTING_WM_CHECK window, present only while a window manager runs.
+    Outcome<WindowId> supporting_wm_check() const;
+    // The managed client windows, bottom-most first.
+    Outcome<QList<WindowId>> client_list_stacking() const;
+
+    // The client area's position on the screen and its size (not the manager's frame).
+    Outcome<QRect> client_geometry(WindowId window) const;
+    // "IsViewable", "IsUnviewable" or "IsUnMapped".
+    Outcome<QString> map_state(WindowId window) const;
+    Outcome<QString> window_name(WindowId window) const;
+    Outcome<QStringList> net_wm_state(WindowId window) const;
+    // Any property as xprop prints its values; window 0 is the root, an unset property is empty.
+    Outcome<QStringList> property_values(WindowId window, const QString& property) const;
+
+    Status move_pointer(QPoint to) const;
+    Status press(MouseButton button) const;
+    Status release(MouseButton button) const;
+    Status double_click(QPoint at) const;
+    // Press at `from`, move in a few steps with the button held, release at `to`.
+    Status drag(MouseButton button, QPoint from, QPoint to) const;
+
+    // The whole screen as it is shown, read from the server's frame buffer.
+    Outcome<QImage> screenshot() const;
+
+private:
+    Status start_server();
+    Status start_window_manager();
+    Status xdotool(const QStringList& arguments) const;
+    QString path(const QString& name) const;
+
+    QTemporaryDir m_dir;
+    QString m_display;
+    std::unique_ptr<QProcess> m_server;
+    std::unique_ptr<QProcess> m_window_manager;
+};
+
+// A home folder of its own for one gadget: the native settings store and the JSON backup live
+// below it. Several runs may share one home to see what a restart keeps.
+class GadgetHome {
+public:
+    GadgetHome();
+
+    QString path() const { return m_dir.path(); }
+    QString config_home() const;
+    QString native_store_path() const;
+    QString settings_json_path() const;
+
+    // Presets the native store before a start, e.g. "[General]\nlocked_position=true\n".
+    Status write_native_store(const QByteArray& ini_text) const;
+    Outcome<nlohmann::ordered_json> read_settings_json() const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// One run of the gadget binary on a session, with its window found.
+class GadgetProcess {
+public:
+    GadgetProcess(const X11Session& session, const GadgetHome& home, QString binary);
+    ~GadgetProcess();
+    GadgetProcess(const GadgetProcess&) = delete;
+    GadgetProcess& operator=(const GadgetProcess&) = delete;
+
+    // Starts the binary and waits until its mapped top-level window named `window_name` is
+    // managed by the window manager.
+    Status start(const QString& window_name = QStringLiteral("Velvix"));
+    void stop();
+
+    WindowId window() const { return m_window; }
+    qint64 pid() const;
+    // What the program wrote to its standard output and error so far.
+    QString log() const;
+
+private:
+    Outcome<WindowId> find_window(const QString& window_name) const;
+
+    const X11Session& m_session;
+    const GadgetHome& m_home;
+    QString m_binary;
+    QTemporaryDir m_runtime_dir;
+    std::unique_ptr<QProcess> m_process;
+    WindowId m_window = 0;
+};
+
+} // namespace velvix::test

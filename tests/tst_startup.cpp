@@ -1,0 +1,139 @@
+#include "support/test_home.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+constexpr int kStartTimeoutMs = 30000;
+constexpr int kSettleTimeoutMs = 60000;
+
+// A home folder of its own for one run of the program, with no display but the offscreen one.
+struct Run {
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/velvix-startup-XXXXXX")};
+    QString home = dir.path();
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        return env;
+    }
+
+    void start(QProcess& process) const {
+        process.setProcessEnvironment(environment());
+        process.setProgram(QStringLiteral(VELVIX_BINARY));
+        process.start();
+    }
+
+    QStringList settings_files() const {
+        QStringList found;
+        QDirIterator it(dir.path(), {QStringLiteral("settings.json")},
+                        QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }
+};
+
+void write_file(const QString& path) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a folder");
+}
+
+nlohmann::ordered_json read_json(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    return nlohmann::ordered_json::parse(file.readAll().toStdString(), nullptr, false);
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void unusable_settings_folder_stops_with_one_line_data();
+    void unusable_settings_folder_stops_with_one_line();
+    void first_start_writes_the_settings_file();
+};
+
+void TestStartup::unusable_settings_folder_stops_with_one_line_data() {
+    QTest::addColumn<QString>("home_suffix");
+    QTest::addColumn<QString>("blocker");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("file in the way") << QString() << QStringLiteral(".velvix")
+                                     << QStringLiteral("a file of that name is in the way");
+    QTest::newRow("home is a file") << QStringLiteral("/home-file") << QStringLiteral("home-file")
+                                    << QStringLiteral("is not a folder");
+}
+
+void TestStartup::unusable_settings_folder_stops_with_one_line() {
+    QFETCH(QString, home_suffix);
+    QFETCH(QString, blocker);
+    QFETCH(QString, reason);
+
+    Run run;
+    QVERIFY(run.dir.isValid());
+    write_file(QDir(run.dir.path()).filePath(blocker));
+    run.home = run.dir.path() + home_suffix;
+    const QString folder = run.home + QStringLiteral("/.velvix");
+
+    QProcess process;
+    run.start(process);
+    QVERIFY(process.waitForStarted(kStartTimeoutMs));
+    QVERIFY(process.waitForFinished(kSettleTimeoutMs));
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY(process.exitCode() != 0);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(err.endsWith(QLatin1Char('\n')) && err.count(QLatin1Char('\n')) == 1, qPrintable(err));
+    QVERIFY2(err.startsWith(QStringLiteral("velvix: cannot create the settings folder ") + folder +
+                            QStringLiteral(": ")),
+             qPrintable(err));
+    QVERIFY2(err.contains(reason), qPrintable(err));
+    QCOMPARE(run.settings_files(), QStringList());
+}
+
+void TestStartup::first_start_writes_the_settings_file() {
+    Run run;
+    QVERIFY(run.dir.isValid());
+    const QString settings = run.home + QStringLiteral("/.velvix/settings.json");
+
+    QProcess process;
+    run.start(process);
+    QVERIFY(process.waitForStarted(kStartTimeoutMs));
+
+    QTRY_VERIFY_WITH_TIMEOUT(read_json(settings).is_object(), kSettleTimeoutMs);
+    const nlohmann::ordered_json stored = read_json(settings);
+    QCOMPARE(stored.size(), std::size_t{23});
+    QCOMPARE(QString::fromStdString(stored.begin().key()), QStringLiteral("mode"));
+    QCOMPARE(stored["window_x"].get<int>(), 100);
+    QCOMPARE(process.state(), QProcess::Running);
+
+    process.terminate();
+    if (!process.waitForFinished(kSettleTimeoutMs)) {
+        process.kill();
+        process.waitForFinished(kSettleTimeoutMs);
+    }
+}
+
+VELVIX_TEST_MAIN(TestStartup, QCoreApplication)
+
+#include "tst_startup.moc"

@@ -1,0 +1,465 @@
+#include "support/test_home.h"
+
+#include "velvix/config.h"
+#include "velvix/core/settings_manager.h"
+#include "velvix/themes/analog_themes.h"
+#include "velvix/themes/base_theme.h"
+#include "velvix/ui/watch_window.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <numbers>
+#include <stdexcept>
+
+using namespace velvix;
+using Json = nlohmann::ordered_json;
+
+// QCOMPARE cannot take JSON values: their conversion operators make its overloads ambiguous.
+#define COMPARE_JSON(actual, expected)                                                             \
+    do {                                                                                           \
+        const Json actual_value = (actual);                                                        \
+        const Json expected_value = (expected);                                                    \
+        QVERIFY2(actual_value == expected_value,                                                   \
+                 (actual_value.dump() + " != " + expected_value.dump()).c_str());                  \
+    } while (false)
+
+namespace {
+
+QString native_store_file() {
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quorvane/Velvix.conf");
+}
+
+Json read_settings_file() {
+    QFile file(SETTINGS_FILE());
+    if (!file.open(QIODevice::ReadOnly))
+        return Json();
+    return Json::parse(file.readAll().toStdString(), nullptr, false);
+}
+
+// Mouse events with explicit global positions, so a drag does not depend on where the
+// offscreen platform happens to place the window.
+void send_mouse(QWidget& target, QEvent::Type type, const QPoint& global, Qt::MouseButton button,
+                Qt::MouseButtons buttons) {
+    const QPointF local = QPointF(global - target.frameGeometry().topLeft());
+    QMouseEvent event(type, local, QPointF(global), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &event);
+}
+
+void press(QWidget& w, const QPoint& global, Qt::MouseButton button) {
+    send_mouse(w, QEvent::MouseButtonPress, global, button, button);
+}
+
+void drag_to(QWidget& w, const QPoint& global, Qt::MouseButtons held = Qt::LeftButton) {
+    send_mouse(w, QEvent::MouseMove, global, Qt::NoButton, held);
+}
+
+void release(QWidget& w, const QPoint& global, Qt::MouseButton button) {
+    send_mouse(w, QEvent::MouseButtonRelease, global, button, Qt::NoButton);
+}
+
+// What the toolkit delivers for a double-click: press, release, double-click, release.
+void double_click(QWidget& w) {
+    const QPoint at = w.frameGeometry().topLeft() + QPoint(20, 20);
+    press(w, at, Qt::LeftButton);
+    release(w, at, Qt::LeftButton);
+    send_mouse(w, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+    release(w, at, Qt::LeftButton);
+}
+
+class HideCounter : public QObject {
+public:
+    int hides = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide)
+            ++hides;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+bool is_colour(QRgb pixel, const QColor& expected, int tolerance) {
+    return qAlpha(pixel) > 200 && std::abs(qRed(pixel) - expected.red()) <= tolerance &&
+           std::abs(qGreen(pixel) - expected.green()) <= tolerance &&
+           std::abs(qBlue(pixel) - expected.blue()) <= tolerance;
+}
+
+// The pixel at `distance` from `centre` in the direction `degrees` clockwise from 12 o'clock.
+QPoint along(const QPointF& centre, double degrees, double distance) {
+    const double radians = degrees * std::numbers::pi / 180.0;
+    const QPointF p = centre + QPointF(std::sin(radians), -std::cos(radians)) * distance;
+    return {static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))};
+}
+
+} // namespace
+
+class TestWatchWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void first_start_uses_defaults_and_writes_position();
+    void window_size_follows_mode_and_scale_data();
+    void window_size_follows_mode_and_scale();
+    void hand_edited_position_is_kept_in_range_data();
+    void hand_edited_position_is_kept_in_range();
+    void double_click_resizes_about_the_integer_centre();
+    void new_size_is_centred_with_truncation_data();
+    void new_size_is_centred_with_truncation();
+    void unknown_mode_draws_analog_and_double_click_goes_digital();
+    void set_mode_with_the_stored_mode_writes_nothing();
+
+    void drag_moves_only_with_the_left_button_alone_data();
+    void drag_moves_only_with_the_left_button_alone();
+    void lock_is_read_again_on_every_move();
+    void release_ends_the_drag();
+    void locked_window_still_switches_on_double_click();
+
+    void unchanged_flags_leave_a_shown_window_alone();
+    void changed_flags_are_applied();
+
+    void failed_paint_does_not_break_the_next();
+    void window_draws_the_time_of_its_clock();
+};
+
+void TestWatchWindow::init() {
+    QFile::remove(native_store_file());
+    QFile::remove(SETTINGS_FILE());
+    QVERIFY(QDir().mkpath(APP_DATA_DIR()));
+}
+
+void TestWatchWindow::first_start_uses_defaults_and_writes_position() {
+    SettingsManager store;
+    QVERIFY(!QFile::exists(SETTINGS_FILE()));
+    WatchWindow w(store);
+
+    QCOMPARE(w.geometry(), QRect(100, 100, 340, 140));
+    QCOMPARE(w.minimumSize(), QSize(340, 140));
+    QCOMPARE(w.maximumSize(), QSize(340, 140));
+    QCOMPARE(w.windowOpacity(), 1.0);
+    QVERIFY(w.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(w.testAttribute(Qt::WA_TranslucentBackground));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Velvix"));
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.tick_timer()->interval(), 16);
+    QVERIFY(w.tick_timer()->isActive());
+
+    Json file = read_settings_file();
+    QVERIFY(file.is_object());
+    QCOMPARE(file.size(), std::size_t{23});
+    COMPARE_JSON(file["window_x"], Json(100));
+    COMPARE_JSON(file["window_y"], Json(100));
+}
+
+void TestWatchWindow::window_size_follows_mode_and_scale_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QByteArray>("scale"); // JSON text, so hand-edited kinds fit in the table
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("digital 1.0") << "digital" << QByteArray("1.0") << QSize(340, 140);
+    QTest::newRow("digital 0.8") << "digital" << QByteArray("0.8") << QSize(272, 112);
+    QTest::newRow("digital 1.15 truncates") << "digital" << QByteArray("1.15") << QSize(390, 161);
+    QTest::newRow("digital 1.4") << "digital" << QByteArray("1.4") << QSize(475, 196);
+    QTest::newRow("analog 1.15") << "analog" << QByteArray("1.15") << QSize(299, 299);
+    QTest::newRow("analog 2.0") << "analog" << QByteArray("2.0") << QSize(520, 520);
+    QTest::newRow("analog integer 2") << "analog" << QByteArray("2") << QSize(520, 520);
+    QTest::newRow("scale as text") << "digital" << QByteArray("\"abc\"") << QSize(340, 140);
+    QTest::newRow("scale null") << "analog" << QByteArray("null") << QSize(260, 260);
+    QTest::newRow("scale huge") << "digital" << QByteArray("1e300") << QSize(3400, 1400);
+    QTest::newRow("scale negative") << "analog" << QByteArray("-5") << QSize(26, 26);
+}
+
+void TestWatchWindow::window_size_follows_mode_and_scale() {
+    QFETCH(QString, mode);
+    QFETCH(QByteArray, scale);
+    QFETCH(QSize, size);
+
+    SettingsManager store;
+    store.set("mode", mode.toStdString());
+    store.set("scale", Json::parse(scale.toStdString()));
+    WatchWindow w(store);
+    QCOMPARE(w.size(), size);
+    QCOMPARE(w.minimumSize(), size);
+    QCOMPARE(w.maximumSize(), size);
+}
+
+void TestWatchWindow::hand_edited_position_is_kept_in_range_data() {
+    QTest::addColumn<QByteArray>("stored_x");
+    QTest::addColumn<int>("x");
+
+    QTest::newRow("off screen kept") << QByteArray("-5000") << -5000;
+    QTest::newRow("real truncated") << QByteArray("12.9") << 12;
+    QTest::newRow("negative real truncated") << QByteArray("-12.9") << -12;
+    QTest::newRow("text") << QByteArray("\"abc\"") << 100;
+    QTest::newRow("far beyond int") << QByteArray("1e300") << QWIDGETSIZE_MAX;
+    QTest::newRow("far below int") << QByteArray("-1e300") << -QWIDGETSIZE_MAX;
+}
+
+void TestWatchWindow::hand_edited_position_is_kept_in_range() {
+    QFETCH(QByteArray, stored_x);
+    QFETCH(int, x);
+
+    SettingsManager store;
+    store.set("window_x", Json::parse(stored_x.toStdString()));
+    WatchWindow w(store);
+    QCOMPARE(w.geometry(), QRect(x, 100, 340, 140));
+    COMPARE_JSON(store.get("window_x"), Json(x));
+}
+
+void TestWatchWindow::double_click_resizes_about_the_integer_centre() {
+    SettingsManager store;
+    WatchWindow w(store);
+
+    double_click(w);
+    COMPARE_JSON(store.get("mode"), Json("analog"));
+    QCOMPARE(w.geometry(), QRect(139, 39, 260, 260));
+    COMPARE_JSON(store.get("window_x"), Json(139));
+    COMPARE_JSON(store.get("window_y"), Json(39));
+
+    double_click(w);
+    COMPARE_JSON(store.get("mode"), Json("digital"));
+    QCOMPARE(w.geometry(), QRect(98, 98, 340, 140));
+    COMPARE_JSON(read_settings_file()["window_x"], Json(98));
+    COMPARE_JSON(read_settings_file()["window_y"], Json(98));
+}
+
+void TestWatchWindow::new_size_is_centred_with_truncation_data() {
+    QTest::addColumn<QPoint>("start");
+    QTest::addColumn<QPoint>("centred");
+
+    // At scale 1.15 the analog window is 299 pixels wide, so half of it is not whole.
+    QTest::newRow("on screen") << QPoint(100, 100) << QPoint(144, 30);
+    QTest::newRow("left of and above the screen") << QPoint(-400, -300) << QPoint(-354, -369);
+}
+
+void TestWatchWindow::new_size_is_centred_with_truncation() {
+    QFETCH(QPoint, start);
+    QFETCH(QPoint, centred);
+
+    SettingsManager store;
+    store.set("scale", 1.15);
+    store.set("window_x", start.x());
+    store.set("window_y", start.y());
+    WatchWindow w(store);
+    QCOMPARE(w.geometry(), QRect(start, QSize(390, 161)));
+
+    w.set_mode(MODE_ANALOG);
+    QCOMPARE(w.geometry(), QRect(centred, QSize(299, 299)));
+    COMPARE_JSON(store.get("window_x"), Json(centred.x()));
+    COMPARE_JSON(store.get("window_y"), Json(centred.y()));
+}
+
+void TestWatchWindow::unknown_mode_draws_analog_and_double_click_goes_digital() {
+    SettingsManager store;
+    store.set("mode", "bogus");
+    WatchWindow w(store);
+    QCOMPARE(w.size(), QSize(260, 260));
+
+    double_click(w);
+    COMPARE_JSON(store.get("mode"), Json("digital"));
+    QCOMPARE(w.geometry(), QRect(59, 159, 340, 140));
+}
+
+void TestWatchWindow::set_mode_with_the_stored_mode_writes_nothing() {
+    SettingsManager store;
+    WatchWindow w(store);
+    const QRect before = w.geometry();
+
+    // Every save rewrites the file, so a missing file shows that nothing was saved.
+    QVERIFY(QFile::remove(SETTINGS_FILE()));
+    w.set_mode(MODE_DIGITAL);
+    QVERIFY(!QFile::exists(SETTINGS_FILE()));
+    QCOMPARE(w.geometry(), before);
+
+    w.set_mode(MODE_ANALOG);
+    QVERIFY(QFile::exists(SETTINGS_FILE()));
+    COMPARE_JSON(read_settings_file()["mode"], Json("analog"));
+    const QRect analog = w.geometry();
+
+    QVERIFY(QFile::remove(SETTINGS_FILE()));
+    w.set_mode(MODE_ANALOG);
+    QVERIFY(!QFile::exists(SETTINGS_FILE()));
+    QCOMPARE(w.geometry(), analog);
+}
+
+void TestWatchWindow::drag_moves_only_with_the_left_button_alone_data() {
+    QTest::addColumn<int>("pressed");
+    QTest::addColumn<int>("held");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<bool>("moves");
+
+    const int left = Qt::LeftButton;
+    const int right = Qt::RightButton;
+    const int middle = Qt::MiddleButton;
+    QTest::newRow("left") << left << left << false << true;
+    QTest::newRow("left and right held") << left << (left | right) << false << false;
+    QTest::newRow("right press") << right << left << false << false;
+    QTest::newRow("middle press") << middle << left << false << false;
+    QTest::newRow("locked") << left << left << true << false;
+}
+
+void TestWatchWindow::drag_moves_only_with_the_left_button_alone() {
+    QFETCH(int, pressed);
+    QFETCH(int, held);
+    QFETCH(bool, locked);
+    QFETCH(bool, moves);
+
+    SettingsManager store;
+    store.set("locked_position", locked);
+    WatchWindow w(store);
+
+    press(w, QPoint(110, 115), Qt::MouseButton(pressed));
+    drag_to(w, QPoint(150, 175), Qt::MouseButtons(held));
+
+    const QPoint expected = moves ? QPoint(140, 160) : QPoint(100, 100);
+    QCOMPARE(w.pos(), expected);
+    COMPARE_JSON(store.get("window_x"), Json(expected.x()));
+    COMPARE_JSON(store.get("window_y"), Json(expected.y()));
+    COMPARE_JSON(read_settings_file()["window_x"], Json(expected.x()));
+    COMPARE_JSON(read_settings_file()["window_y"], Json(expected.y()));
+}
+
+void TestWatchWindow::lock_is_read_again_on_every_move() {
+    SettingsManager store;
+    WatchWindow w(store);
+
+    press(w, QPoint(110, 110), Qt::LeftButton);
+    drag_to(w, QPoint(130, 130));
+    QCOMPARE(w.pos(), QPoint(120, 120));
+
+    store.set("locked_position", true);
+    drag_to(w, QPoint(200, 200));
+    QCOMPARE(w.pos(), QPoint(120, 120));
+    COMPARE_JSON(store.get("window_x"), Json(120));
+
+    store.set("locked_position", false);
+    drag_to(w, QPoint(210, 220));
+    QCOMPARE(w.pos(), QPoint(200, 210));
+    COMPARE_JSON(store.get("window_y"), Json(210));
+}
+
+void TestWatchWindow::release_ends_the_drag() {
+    SettingsManager store;
+    WatchWindow w(store);
+
+    press(w, QPoint(110, 110), Qt::LeftButton);
+    release(w, QPoint(110, 110), Qt::RightButton);
+    drag_to(w, QPoint(150, 150));
+    QCOMPARE(w.pos(), QPoint(100, 100));
+}
+
+void TestWatchWindow::locked_window_still_switches_on_double_click() {
+    SettingsManager store;
+    store.set("locked_position", true);
+    WatchWindow w(store);
+
+    double_click(w);
+    COMPARE_JSON(store.get("mode"), Json("analog"));
+    QCOMPARE(w.geometry(), QRect(139, 39, 260, 260));
+}
+
+void TestWatchWindow::unchanged_flags_leave_a_shown_window_alone() {
+    SettingsManager store;
+    WatchWindow w(store);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const Qt::WindowFlags flags = w.windowFlags();
+    const QWindow* native = w.windowHandle();
+
+    HideCounter counter;
+    w.installEventFilter(&counter);
+    w._update_window_flags();
+    w._update_window_flags();
+
+    QVERIFY(w.isVisible());
+    QCOMPARE(counter.hides, 0);
+    QCOMPARE(w.windowFlags(), flags);
+    QCOMPARE(w.windowHandle(), native);
+}
+
+void TestWatchWindow::changed_flags_are_applied() {
+    SettingsManager store;
+    WatchWindow w(store);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    HideCounter counter;
+    w.installEventFilter(&counter);
+    store.set("always_on_top", false);
+    w._update_window_flags();
+
+    QVERIFY(!w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(w.windowFlags().testFlag(Qt::FramelessWindowHint));
+    // The toolkit hides a window whose flags change; the callers show it again.
+    QCOMPARE(counter.hides, 1);
+
+    store.set("always_on_top", true);
+    w._update_window_flags();
+    QVERIFY(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+void TestWatchWindow::failed_paint_does_not_break_the_next() {
+    bool failing = true;
+    WindowClocks clocks;
+    clocks.wall = [&failing] {
+        if (failing)
+            throw std::runtime_error("clock unavailable");
+        return QDateTime(QDate(2026, 6, 1), QTime(10, 9, 30, 250));
+    };
+    SettingsManager store;
+    store.set("mode", "analog");
+    WatchWindow w(store, clocks);
+    w.tick_timer()->stop();
+
+    const QImage failed = w.grab().toImage();
+    const QPoint centre(130, 130);
+    QCOMPARE(qAlpha(failed.pixel(centre)), 0);
+
+    failing = false;
+    const QImage next = w.grab().toImage();
+    QCOMPARE(qAlpha(next.pixel(centre)), 255);
+    QCOMPARE(qAlpha(next.pixel(0, 0)), 0);
+}
+
+void TestWatchWindow::window_draws_the_time_of_its_clock() {
+    WindowClocks clocks;
+    clocks.wall = [] {
+        return QDateTime(QDate(2026, 6, 1), QTime(10, 9, 30, 250));
+    };
+    SettingsManager store;
+    store.set("mode", "analog");
+    store.set("analog_theme", "classic_swiss");
+    WatchWindow w(store, clocks);
+
+    const QImage image = w.grab().toImage();
+    QCOMPARE(image.size(), QSize(260, 260));
+    const QColor hand(get_analog_theme(u"classic_swiss").second_hand_color);
+    const QPointF centre(130.0, 130.0);
+
+    // A smooth second hand at 30.25 s stands at 181.5 degrees; its mirror image at 178.5
+    // degrees lies three pixels away at these distances and shows no hand.
+    for (const double distance : {45.0, 60.0, 75.0}) {
+        const QPoint on = along(centre, 181.5, distance);
+        const QPoint mirror = along(centre, 178.5, distance);
+        QVERIFY2(is_colour(image.pixel(on), hand, 40),
+                 qPrintable(QStringLiteral("no hand at %1,%2").arg(on.x()).arg(on.y())));
+        QVERIFY2(!is_colour(image.pixel(mirror), hand, 60),
+                 qPrintable(QStringLiteral("hand at %1,%2").arg(mirror.x()).arg(mirror.y())));
+    }
+}
+
+VELVIX_TEST_MAIN(TestWatchWindow, QApplication)
+
+#include "tst_watch_window.moc"

@@ -1,0 +1,367 @@
+#include "support/test_home.h"
+#include "support/x11_session.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QTest>
+
+#include <functional>
+
+using namespace velvix::test;
+
+namespace {
+
+const QString kBinary = QStringLiteral(VELVIX_BINARY);
+
+// The members of settings.json, in the order the store keeps them.
+const QStringList kSettingsKeys = {
+    QStringLiteral("mode"),
+    QStringLiteral("digital_theme"),
+    QStringLiteral("analog_theme"),
+    QStringLiteral("show_seconds"),
+    QStringLiteral("use_24h_format"),
+    QStringLiteral("show_date"),
+    QStringLiteral("show_day_of_week"),
+    QStringLiteral("always_on_top"),
+    QStringLiteral("smooth_second_hand"),
+    QStringLiteral("opacity"),
+    QStringLiteral("scale"),
+    QStringLiteral("locked_position"),
+    QStringLiteral("window_x"),
+    QStringLiteral("window_y"),
+    QStringLiteral("sound_hourly_chime"),
+    QStringLiteral("auto_switch_hourly"),
+    QStringLiteral("auto_switch_mode"),
+    QStringLiteral("interval_flash_enabled"),
+    QStringLiteral("interval_flash_mode"),
+    QStringLiteral("flash_style"),
+    QStringLiteral("flash_duration"),
+    QStringLiteral("flash_color"),
+    QStringLiteral("flash_intensity"),
+};
+
+constexpr QRect kFirstStart(100, 100, 340, 140);
+constexpr QSize kDigitalSize(340, 140);
+constexpr QSize kAnalogSize(260, 260);
+
+// Where a drag starts and ends: inside the card of a first start, and far enough apart that the
+// toolkit never pairs the drag's press with a later click into a double-click.
+constexpr QPoint kDragFrom(160, 160);
+constexpr QPoint kDragTo(280, 250);
+
+QStringList keys_of(const nlohmann::ordered_json& json) {
+    QStringList keys;
+    for (const auto& item : json.items())
+        keys << QString::fromStdString(item.key());
+    return keys;
+}
+
+// A member as JSON text, so that 139 and 139.0 and "139" stay apart in a comparison.
+QString member(const nlohmann::ordered_json& json, const char* key) {
+    const auto found = json.find(key);
+    return found == json.end() ? QStringLiteral("<missing>")
+                               : QString::fromStdString(found->dump());
+}
+
+QString json_text(const QString& text) {
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+bool stores(const nlohmann::ordered_json& json, const QString& mode, QPoint position) {
+    return member(json, "mode") == json_text(mode) &&
+           member(json, "window_x") == QString::number(position.x()) &&
+           member(json, "window_y") == QString::number(position.y());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(velvix::test::MouseButton)
+
+class TestX11Window : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void first_start_is_a_card_kept_above_other_windows();
+    void double_click_switches_mode_about_the_centre();
+    void drag_moves_only_with_the_left_button_while_unlocked_data();
+    void drag_moves_only_with_the_left_button_while_unlocked();
+    void restart_comes_back_where_it_was_left();
+    void stored_mode_scale_and_position_are_applied_data();
+    void stored_mode_scale_and_position_are_applied();
+    void screenshot_shows_the_theme_colours();
+
+private:
+    Outcome<QRect> wait_for_geometry(const GadgetProcess& gadget, QRect expected) const {
+        return poll_until([&] { return m_session.client_geometry(gadget.window()); },
+                          [&](const QRect& seen) { return seen == expected; });
+    }
+
+    static Outcome<nlohmann::ordered_json>
+    wait_for_settings(const GadgetHome& home,
+                      const std::function<bool(const nlohmann::ordered_json&)>& done) {
+        return poll_until([&] { return home.read_settings_json(); }, done);
+    }
+
+    X11Session m_session;
+};
+
+#define VERIFY_OK(outcome)                                                                         \
+    do {                                                                                           \
+        const auto& verify_ok_ = (outcome);                                                        \
+        QVERIFY2(static_cast<bool>(verify_ok_), qPrintable(verify_ok_.error()));                   \
+    } while (false)
+
+void TestX11Window::initTestCase() {
+    VERIFY_OK(m_session.start());
+}
+
+void TestX11Window::first_start_is_a_card_kept_above_other_windows() {
+    GadgetHome home;
+    GadgetProcess gadget(m_session, home, kBinary);
+    VERIFY_OK(gadget.start());
+
+    const auto geometry = wait_for_geometry(gadget, kFirstStart);
+    VERIFY_OK(geometry);
+    QCOMPARE(*geometry, kFirstStart);
+
+    // Staying on top must be the window manager's doing, on the gadget's request.
+    VERIFY_OK(m_session.supporting_wm_check());
+    const auto state = poll_until([&] { return m_session.net_wm_state(gadget.window()); },
+                                  [](const QStringList& atoms) {
+                                      return atoms.contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
+                                  });
+    VERIFY_OK(state);
+    QVERIFY2(state->contains(QStringLiteral("_NET_WM_STATE_ABOVE")),
+             qPrintable(state->join(QStringLiteral(", "))));
+
+    // Frameless as the window manager sees it: no frame of its own around the card.
+    const QStringList no_frame(4, QStringLiteral("0"));
+    const auto extents = poll_until(
+        [&] {
+            return m_session.property_values(gadget.window(), QStringLiteral("_NET_FRAME_EXTENTS"));
+        },
+        [&](const QStringList& values) { return values == no_frame; });
+    VERIFY_OK(extents);
+    QCOMPARE(*extents, no_frame);
+    // Full opacity leaves the opacity hint unset.
+    const auto opacity =
+        m_session.property_values(gadget.window(), QStringLiteral("_NET_WM_WINDOW_OPACITY"));
+    VERIFY_OK(opacity);
+    QCOMPARE(*opacity, QStringList());
+
+    const auto settings = wait_for_settings(home, [](const auto&) { return true; });
+    VERIFY_OK(settings);
+    QCOMPARE(keys_of(*settings), kSettingsKeys);
+    QVERIFY2(stores(*settings, QStringLiteral("digital"), kFirstStart.topLeft()),
+             settings->dump().c_str());
+
+    // A normal window opened later, over the gadget, still ends up below it.
+    GadgetHome other_home;
+    VERIFY_OK(other_home.write_native_store("[General]\nalways_on_top=false\n"
+                                            "window_x=160\nwindow_y=130\n"));
+    GadgetProcess other(m_session, other_home, kBinary);
+    VERIFY_OK(other.start());
+    const auto other_state = m_session.net_wm_state(other.window());
+    VERIFY_OK(other_state);
+    QVERIFY2(!other_state->contains(QStringLiteral("_NET_WM_STATE_ABOVE")),
+             qPrintable(other_state->join(QStringLiteral(", "))));
+
+    const auto stacking =
+        poll_until([&] { return m_session.client_list_stacking(); },
+                   [&](const QList<WindowId>& windows) {
+                       return windows.contains(other.window()) &&
+                              windows.indexOf(gadget.window()) > windows.indexOf(other.window());
+                   });
+    VERIFY_OK(stacking);
+    QVERIFY2(stacking->contains(gadget.window()), "the gadget is not a managed client");
+    QVERIFY2(stacking->indexOf(gadget.window()) > stacking->indexOf(other.window()),
+             "a normal window opened later is stacked above the gadget");
+}
+
+void TestX11Window::double_click_switches_mode_about_the_centre() {
+    GadgetHome home;
+    GadgetProcess gadget(m_session, home, kBinary);
+    VERIFY_OK(gadget.start());
+    VERIFY_OK(wait_for_geometry(gadget, kFirstStart));
+
+    VERIFY_OK(m_session.double_click(kFirstStart.center()));
+    const QRect analog(QPoint(139, 39), kAnalogSize);
+    const auto dial = wait_for_geometry(gadget, analog);
+    VERIFY_OK(dial);
+    QCOMPARE(*dial, analog);
+    auto settings = wait_for_settings(home, [&](const auto& json) {
+        return stores(json, QStringLiteral("analog"), {139, 39});
+    });
+    VERIFY_OK(settings);
+    QCOMPARE(member(*settings, "mode"), json_text(QStringLiteral("analog")));
+    QCOMPARE(member(*settings, "window_x"), QStringLiteral("139"));
+    QCOMPARE(member(*settings, "window_y"), QStringLiteral("39"));
+
+    // Back again: the centre is halved downwards twice, so the card does not return to 100.
+    VERIFY_OK(m_session.double_click(analog.topLeft() + QPoint(90, 100)));
+    const QRect digital(QPoint(98, 98), kDigitalSize);
+    const auto card = wait_for_geometry(gadget, digital);
+    VERIFY_OK(card);
+    QCOMPARE(*card, digital);
+    settings = wait_for_settings(home, [&](const auto& json) {
+        return stores(json, QStringLiteral("digital"), {98, 98});
+    });
+    VERIFY_OK(settings);
+    QVERIFY2(stores(*settings, QStringLiteral("digital"), {98, 98}), settings->dump().c_str());
+}
+
+void TestX11Window::drag_moves_only_with_the_left_button_while_unlocked_data() {
+    QTest::addColumn<MouseButton>("button");
+    QTest::addColumn<QByteArray>("preset");
+    QTest::addColumn<QPoint>("card_after_drag");
+    QTest::addColumn<QPoint>("dial_after_double_click");
+
+    const QPoint moved = kFirstStart.topLeft() + (kDragTo - kDragFrom);
+    QTest::newRow("left button") << MouseButton::Left << QByteArray() << moved
+                                 << moved + QPoint(39, -61);
+    QTest::newRow("left button, locked position")
+        << MouseButton::Left << QByteArray("[General]\nlocked_position=true\n")
+        << kFirstStart.topLeft() << QPoint(139, 39);
+    QTest::newRow("middle button")
+        << MouseButton::Middle << QByteArray() << kFirstStart.topLeft() << QPoint(139, 39);
+}
+
+void TestX11Window::drag_moves_only_with_the_left_button_while_unlocked() {
+    QFETCH(MouseButton, button);
+    QFETCH(QByteArray, preset);
+    QFETCH(QPoint, card_after_drag);
+    QFETCH(QPoint, dial_after_double_click);
+
+    GadgetHome home;
+    if (!preset.isEmpty())
+        VERIFY_OK(home.write_native_store(preset));
+    GadgetProcess gadget(m_session, home, kBinary);
+    VERIFY_OK(gadget.start());
+    VERIFY_OK(wait_for_geometry(gadget, kFirstStart));
+
+    VERIFY_OK(m_session.drag(button, kDragFrom, kDragTo));
+    const QRect card(card_after_drag, kDigitalSize);
+    const auto dragged = wait_for_geometry(gadget, card);
+    VERIFY_OK(dragged);
+    QCOMPARE(*dragged, card);
+    const auto settings = wait_for_settings(home, [&](const auto& json) {
+        return stores(json, QStringLiteral("digital"), card_after_drag);
+    });
+    VERIFY_OK(settings);
+    QCOMPARE(member(*settings, "window_x"), QString::number(card_after_drag.x()));
+    QCOMPARE(member(*settings, "window_y"), QString::number(card_after_drag.y()));
+
+    // A window that should not move looks the same before and after the drag's events arrive.
+    // The double-click comes after them and is never locked, and the dial it opens centres on
+    // wherever the card really was, so it shows what the drag did.
+    VERIFY_OK(m_session.double_click(card.topLeft() + QPoint(250, 70)));
+    const QRect dial(dial_after_double_click, kAnalogSize);
+    const auto switched = wait_for_geometry(gadget, dial);
+    VERIFY_OK(switched);
+    QCOMPARE(*switched, dial);
+    const auto after_switch = wait_for_settings(home, [&](const auto& json) {
+        return stores(json, QStringLiteral("analog"), dial_after_double_click);
+    });
+    VERIFY_OK(after_switch);
+    QVERIFY2(stores(*after_switch, QStringLiteral("analog"), dial_after_double_click),
+             after_switch->dump().c_str());
+}
+
+void TestX11Window::restart_comes_back_where_it_was_left() {
+    GadgetHome home;
+    const QPoint card_position = kFirstStart.topLeft() + (kDragTo - kDragFrom);
+    const QRect dial(card_position + QPoint(39, -61), kAnalogSize);
+    {
+        GadgetProcess gadget(m_session, home, kBinary);
+        VERIFY_OK(gadget.start());
+        VERIFY_OK(wait_for_geometry(gadget, kFirstStart));
+        VERIFY_OK(m_session.drag(MouseButton::Left, kDragFrom, kDragTo));
+        VERIFY_OK(wait_for_geometry(gadget, QRect(card_position, kDigitalSize)));
+        VERIFY_OK(m_session.double_click(card_position + QPoint(250, 70)));
+        VERIFY_OK(wait_for_geometry(gadget, dial));
+        const auto settings = wait_for_settings(home, [&](const auto& json) {
+            return stores(json, QStringLiteral("analog"), dial.topLeft());
+        });
+        VERIFY_OK(settings);
+        QVERIFY2(stores(*settings, QStringLiteral("analog"), dial.topLeft()),
+                 settings->dump().c_str());
+    }
+
+    GadgetProcess again(m_session, home, kBinary);
+    VERIFY_OK(again.start());
+    const auto geometry = wait_for_geometry(again, dial);
+    VERIFY_OK(geometry);
+    QCOMPARE(*geometry, dial);
+}
+
+void TestX11Window::stored_mode_scale_and_position_are_applied_data() {
+    QTest::addColumn<QByteArray>("preset");
+    QTest::addColumn<QRect>("expected");
+
+    QTest::newRow("analog at scale 2.0")
+        << QByteArray("[General]\nmode=analog\nscale=2.0\nwindow_x=300\nwindow_y=200\n")
+        << QRect(300, 200, 520, 520);
+    // 340 × 1.15 lies just below 391 in double precision and is cut, not rounded.
+    QTest::newRow("digital at scale 1.15")
+        << QByteArray("[General]\nmode=digital\nscale=1.15\nwindow_x=50\nwindow_y=60\n")
+        << QRect(50, 60, 390, 161);
+}
+
+void TestX11Window::stored_mode_scale_and_position_are_applied() {
+    QFETCH(QByteArray, preset);
+    QFETCH(QRect, expected);
+
+    GadgetHome home;
+    VERIFY_OK(home.write_native_store(preset));
+    GadgetProcess gadget(m_session, home, kBinary);
+    VERIFY_OK(gadget.start());
+    const auto geometry = wait_for_geometry(gadget, expected);
+    VERIFY_OK(geometry);
+    QCOMPARE(*geometry, expected);
+}
+
+void TestX11Window::screenshot_shows_the_theme_colours() {
+    struct Probe {
+        const char* what;
+        QPoint at; // in window coordinates
+        QColor colour;
+    };
+    // Default digital theme. Only the opaque card is looked at: elsewhere the translucent window
+    // shows whatever the server makes of it without a compositor. The card's gradient runs along
+    // its diagonal from #0A071A to #150E30, so a point near each end shows nearly that end.
+    const Probe probes[] = {
+        {"border, middle of the top edge", {170, 4}, QColor(0xC0, 0x84, 0xFC)},
+        {"card near its top-left corner, inside the border", {14, 14}, QColor(0x0A, 0x07, 0x1A)},
+        {"card near its right edge, below the time", {330, 100}, QColor(0x14, 0x0E, 0x2F)},
+    };
+    constexpr int tolerance = 8;
+
+    GadgetHome home;
+    GadgetProcess gadget(m_session, home, kBinary);
+    VERIFY_OK(gadget.start());
+    VERIFY_OK(wait_for_geometry(gadget, kFirstStart));
+
+    const QPoint origin = kFirstStart.topLeft();
+    const auto screen =
+        poll_until([&] { return m_session.screenshot(); },
+                   [&](const QImage& image) {
+                       return colour_distance(image.pixelColor(origin + probes[0].at),
+                                              probes[0].colour) <= tolerance;
+                   });
+    VERIFY_OK(screen);
+    QCOMPARE(screen->size(), X11Session::SCREEN_SIZE);
+    for (const Probe& probe : probes) {
+        const QColor seen = screen->pixelColor(origin + probe.at);
+        QVERIFY2(colour_distance(seen, probe.colour) <= tolerance,
+                 qPrintable(QStringLiteral("%1 at (%2, %3): %4, expected about %5")
+                                .arg(QString::fromLatin1(probe.what))
+                                .arg(probe.at.x())
+                                .arg(probe.at.y())
+                                .arg(seen.name(), probe.colour.name())));
+    }
+}
+
+VELVIX_TEST_MAIN(TestX11Window, QCoreApplication)
+#include "tst_x11_window.moc"
