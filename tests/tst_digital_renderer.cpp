@@ -609,8 +609,8 @@ void TestDigitalRenderer::header_tag_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QSize>("window");
 
-    QTest::newRow("maker, base size, cut at its box") << u"quorvane_corporate"_s << QSize(340, 140);
-    QTest::newRow("maker, scale 0.8, cut at its box") << u"quorvane_corporate"_s << QSize(272, 112);
+    QTest::newRow("maker, base size, whole text") << u"quorvane_corporate"_s << QSize(340, 140);
+    QTest::newRow("maker, scale 0.8, whole text") << u"quorvane_corporate"_s << QSize(272, 112);
     QTest::newRow("neon, scale 2.0, whole text") << u"neon_cyber"_s << QSize(680, 280);
     QTest::newRow("glass, whole text") << u"glassmorphism"_s << QSize(340, 140);
 }
@@ -623,9 +623,10 @@ void TestDigitalRenderer::header_tag() {
 
     const int width = QFontMetrics(QFont(theme.font_family, 8, QFont::Bold))
                           .horizontalAdvance(digital_header_text(theme.name));
-    // A text-in-rectangle call with alignment flags alone is cut at the box's right edge; the
-    // maker's long name runs into that edge at every size rather than being shortened.
-    const qreal visible_end = 18 + std::min<qreal>(width, window.width() * 0.5);
+    // The whole tag shows, even where it is wider than its box, and is never shortened.
+    QVERIFY2(key != u"quorvane_corporate"_s || width > window.width() * 0.5,
+             "the maker's tag is expected to outgrow its box");
+    const qreal visible_end = 18 + width;
     const QColor colour(theme.text_day_color);
     QVERIFY(box_shows(image, QRectF(18, 12, 20, 16), colour));
     QVERIFY(box_shows(image, QRectF(visible_end - 12, 12, 12, 16), colour));

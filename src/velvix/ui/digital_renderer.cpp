@@ -160,7 +160,10 @@ void DigitalRenderer::_render_header_tag(QPainter& painter, const QRectF& rect,
                                          const DigitalTheme& theme) {
     painter.setFont(QFont(theme.font_family, HEADER_POINT_SIZE, QFont::Bold));
     painter.setPen(QColor(theme.text_day_color));
-    painter.drawText(header_rect(rect), LEFT_VCENTER, digital_header_text(theme.name));
+    // The maker's long name is wider than the tag's half-width box; cutting it mid-word
+    // would show a broken label, and the card has room for the whole tag at every size.
+    painter.drawText(header_rect(rect), LEFT_VCENTER | Qt::TextDontClip,
+                     digital_header_text(theme.name));
 }
 
 void DigitalRenderer::_render_time_text(QPainter& painter, const QRectF& rect,
