@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
+#include <QThreadPool>
 
 #include <cstdio>
 
@@ -24,13 +25,10 @@ int main(int argc, char** argv) {
     }
     resolve_asset_paths();
 
-    // Above 64 pixels the raster engine draws glyphs as paths on every frame, and the large
-    // time text is redrawn 62 times a second. Qt 6 scales for high DPI by itself, so the
-    // Qt 5 attributes for it are not set.
-    if (!qEnvironmentVariableIsSet("QT_MAX_CACHED_GLYPH_SIZE"))
-        qputenv("QT_MAX_CACHED_GLYPH_SIZE", "256");
-
+    // Qt 6 scales for high DPI by itself; the Qt 5 attributes for it are not set.
     QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("VELVIX_EXPERIMENT_POOL"))
+        QThreadPool::globalInstance()->setMaxThreadCount(qEnvironmentVariableIntValue("VELVIX_EXPERIMENT_POOL"));
     QApplication::setApplicationName(APP_NAME);
     QApplication::setOrganizationName(ORGANIZATION_NAME);
     if (QFileInfo(ICON_PATH()).isFile())

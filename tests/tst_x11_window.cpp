@@ -361,6 +361,20 @@ void TestX11Window::screenshot_shows_the_theme_colours() {
                                 .arg(probe.at.y())
                                 .arg(seen.name(), probe.colour.name())));
     }
+
+    // The large time text is what the gadget is for; environment tweaks to Qt's glyph cache
+    // have been seen to make exactly this text vanish while the rest of the card still draws.
+    const QColor time_colour(0x00, 0xF0, 0xFF);
+    const QRect time_box = QRect(16, 31, 308, 67).translated(origin);
+    int time_pixels = 0;
+    for (int y = time_box.top(); y <= time_box.bottom(); ++y) {
+        for (int x = time_box.left(); x <= time_box.right(); ++x) {
+            if (colour_distance(screen->pixelColor(x, y), time_colour) <= tolerance)
+                ++time_pixels;
+        }
+    }
+    QVERIFY2(time_pixels > 1000,
+             qPrintable(QStringLiteral("only %1 pixels of the time colour").arg(time_pixels)));
 }
 
 VELVIX_TEST_MAIN(TestX11Window, QCoreApplication)
