@@ -117,6 +117,7 @@ private slots:
     void double_click_resizes_about_the_integer_centre();
     void new_size_is_centred_with_truncation_data();
     void new_size_is_centred_with_truncation();
+    void recentring_at_the_same_size_keeps_the_position();
     void unknown_mode_draws_analog_and_double_click_goes_digital();
     void set_mode_with_the_stored_mode_writes_nothing();
 
@@ -259,6 +260,21 @@ void TestWatchWindow::new_size_is_centred_with_truncation() {
     QCOMPARE(w.geometry(), QRect(centred, QSize(299, 299)));
     COMPARE_JSON(store.get("window_x"), Json(centred.x()));
     COMPARE_JSON(store.get("window_y"), Json(centred.y()));
+}
+
+void TestWatchWindow::recentring_at_the_same_size_keeps_the_position() {
+    SettingsManager store;
+    WatchWindow w(store);
+    // Halving the centre the integer way would move the window one pixel up and left on
+    // every call; pressing Apply or picking the current size must not make it creep.
+    for (int i = 0; i < 3; ++i)
+        w._apply_geometry(true);
+    QCOMPARE(w.geometry(), QRect(100, 100, 340, 140));
+    COMPARE_JSON(read_settings_file()["window_x"], Json(100));
+
+    store.set("scale", 1.25);
+    w._apply_geometry(true);
+    QCOMPARE(w.geometry(), QRect(56, 81, 425, 175));
 }
 
 void TestWatchWindow::unknown_mode_draws_analog_and_double_click_goes_digital() {

@@ -63,6 +63,31 @@ std::optional<int> field(const QString& text, const QString& label) {
     return match.captured(1).toInt();
 }
 
+// The processes whose parent is `parent`, read from /proc.
+QList<qint64> children_of(qint64 parent) {
+    QList<qint64> children;
+    const QStringList entries =
+        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses, the rest not.
+        const QByteArray text = stat.readAll();
+        const qsizetype name_end = text.lastIndexOf(')');
+        if (name_end < 0)
+            continue;
+        const QList<QByteArray> fields = text.mid(name_end + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == parent)
+            children << pid;
+    }
+    return children;
+}
+
 QString id_argument(WindowId window) {
     return QString::number(window);
 }
@@ -316,6 +341,22 @@ Status X11Session::start_window_manager() {
         return Status::fail(QStringLiteral("no window manager on %1: %2\n%3")
                                 .arg(m_display, check.error(),
                                      tail(read_text_file(path(QStringLiteral("openbox.log"))))));
+
+    // Openbox announces itself before it has finished starting up; a window mapped in that
+    // gap is never managed and stays unmapped. It publishes the work area only once it is
+    // ready to take clients.
+    const auto ready =
+        wait_while_running(*m_window_manager, QStringLiteral("openbox"), [this] {
+            const auto area = property_values(0, QStringLiteral("_NET_WORKAREA"));
+            if (!area)
+                return Outcome<QStringList>::fail(area.error());
+            if (area->isEmpty())
+                return Outcome<QStringList>::fail(QStringLiteral("no _NET_WORKAREA yet"));
+            return area;
+        });
+    if (!ready)
+        return Status::fail(QStringLiteral("openbox on %1 never became ready: %2")
+                                .arg(m_display, ready.error()));
     return Status::ok();
 }
 
@@ -568,7 +609,13 @@ GadgetProcess::~GadgetProcess() {
 }
 
 qint64 GadgetProcess::pid() const {
-    return m_process ? m_process->processId() : 0;
+    if (!m_process)
+        return 0;
+    const qint64 started = m_process->processId();
+    if (m_launcher.isEmpty() || started == 0)
+        return started;
+    const QList<qint64> children = children_of(started);
+    return children.isEmpty() ? started : children.first();
 }
 
 QString GadgetProcess::log() const {
@@ -598,7 +645,10 @@ Status GadgetProcess::start(const QString& window_name) {
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setStandardOutputFile(
         QDir(m_runtime_dir.path()).filePath(QStringLiteral("output.log")));
-    m_process->start(m_binary, {});
+    if (m_launcher.isEmpty())
+        m_process->start(m_binary, {});
+    else
+        m_process->start(m_launcher.first(), m_launcher.mid(1) << m_binary);
     if (!m_process->waitForStarted())
         return Status::fail(
             QStringLiteral("cannot start %1: %2").arg(m_binary, m_process->errorString()));
@@ -623,6 +673,16 @@ Status GadgetProcess::start(const QString& window_name) {
 }
 
 void GadgetProcess::stop() {
+    // A launcher does not pass signals on to the gadget, but ends once the gadget has.
+    if (m_process && !m_launcher.isEmpty() && m_process->state() != QProcess::NotRunning) {
+        const QList<qint64> children = children_of(m_process->processId());
+        for (const qint64 child : children)
+            ::kill(static_cast<pid_t>(child), SIGTERM);
+        if (!m_process->waitForFinished(static_cast<int>(END_GRACE.count()))) {
+            for (const qint64 child : children)
+                ::kill(static_cast<pid_t>(child), SIGKILL);
+        }
+    }
     end_process(m_process.get());
     m_process.reset();
     m_window = 0;

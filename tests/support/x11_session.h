@@ -181,12 +181,17 @@ public:
     GadgetProcess(const GadgetProcess&) = delete;
     GadgetProcess& operator=(const GadgetProcess&) = delete;
 
+    // Runs the binary through a launcher that starts it as its child, such as
+    // {"faketime", "-f", "@2026-06-01 14:59:56"}. Set before start().
+    void set_launcher(QStringList launcher) { m_launcher = std::move(launcher); }
+
     // Starts the binary and waits until its mapped top-level window named `window_name` is
     // managed by the window manager.
     Status start(const QString& window_name = QStringLiteral("Velvix"));
     void stop();
 
     WindowId window() const { return m_window; }
+    // The gadget's own process, also when a launcher runs it.
     qint64 pid() const;
     // What the program wrote to its standard output and error so far.
     QString log() const;
@@ -197,6 +202,7 @@ private:
     const X11Session& m_session;
     const GadgetHome& m_home;
     QString m_binary;
+    QStringList m_launcher;
     QTemporaryDir m_runtime_dir;
     std::unique_ptr<QProcess> m_process;
     WindowId m_window = 0;

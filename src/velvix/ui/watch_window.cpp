@@ -5,14 +5,23 @@
 #include "velvix/core/time_engine.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/digital_themes.h"
+#include "velvix/ui/about_dialog.h"
+#include "velvix/ui/alert_geometry.h"
 #include "velvix/ui/analog_renderer.h"
 #include "velvix/ui/digital_renderer.h"
+#include "velvix/ui/settings_dialog.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFont>
 #include <QIcon>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QRadialGradient>
 #include <QTimer>
 
 #include <algorithm>
@@ -39,6 +48,69 @@ double sane_scale(double scale) {
 
 std::string utf8(const QString& text) {
     return text.toStdString();
+}
+
+constexpr double kDefaultFlashDuration = 1.5;
+const QColor kClear(0, 0, 0, 0);
+
+// Qt 6.4 has no QPainterStateGuard; restores the painter even when a draw step throws.
+class PainterStateGuard {
+public:
+    explicit PainterStateGuard(QPainter& painter)
+        : m_painter(painter) {
+        m_painter.save();
+    }
+    ~PainterStateGuard() { m_painter.restore(); }
+    PainterStateGuard(const PainterStateGuard&) = delete;
+    PainterStateGuard& operator=(const PainterStateGuard&) = delete;
+
+private:
+    QPainter& m_painter;
+};
+
+QColor with_alpha(QColor colour, int alpha) {
+    colour.setAlpha(alpha);
+    return colour;
+}
+
+// Draws the face outline with whatever pen and brush are set.
+void draw_outline(QPainter& painter, const QRectF& rect, AlertFace face) {
+    if (alert_outline_shape(face) == OutlineShape::RoundedCard) {
+        painter.drawRoundedRect(alert_card(rect), CARD_CORNER_RADIUS, CARD_CORNER_RADIUS);
+        return;
+    }
+    const double radius = alert_bezel_radius(rect);
+    painter.drawEllipse(rect.center(), radius, radius);
+}
+
+QPainterPath outline_path(const QRectF& rect, AlertFace face) {
+    QPainterPath path;
+    if (alert_outline_shape(face) == OutlineShape::RoundedCard) {
+        path.addRoundedRect(alert_card(rect), CARD_CORNER_RADIUS, CARD_CORNER_RADIUS);
+    } else {
+        const double radius = alert_bezel_radius(rect);
+        path.addEllipse(rect.center(), radius, radius);
+    }
+    return path;
+}
+
+void stroke_outline(QPainter& painter, const QRectF& rect, AlertFace face, const QColor& colour,
+                    double width) {
+    painter.setPen(QPen(colour, width));
+    painter.setBrush(Qt::NoBrush);
+    draw_outline(painter, rect, face);
+}
+
+void fill_ambient(QPainter& painter, const QRectF& rect, AlertFace face, const AmbientGlow& ambient,
+                  const QColor& glow) {
+    if (!ambient.drawn)
+        return;
+    QRadialGradient gradient(rect.center(), ambient.radius);
+    gradient.setColorAt(0.0, with_alpha(glow, ambient.alpha));
+    gradient.setColorAt(1.0, kClear);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    draw_outline(painter, rect, face);
 }
 
 } // namespace
@@ -119,6 +191,26 @@ void WatchWindow::set_mode(const QString& mode) {
     update();
 }
 
+void WatchWindow::trigger_visual_flash(std::optional<double> duration, const QString& reason) {
+    _flash_active = true;
+    _flash_start_time = _monotonic_now();
+    _flash_duration = duration ? *duration : sm.get_real("flash_duration", kDefaultFlashDuration);
+    _flash_reason = reason;
+    update();
+}
+
+void WatchWindow::apply_auto_switch(const QString& new_mode, const QString& new_dig_theme,
+                                    const QString& new_ana_theme, const QString& /*reason*/) {
+    if (!new_dig_theme.isEmpty())
+        sm.set("digital_theme", utf8(new_dig_theme));
+    if (!new_ana_theme.isEmpty())
+        sm.set("analog_theme", utf8(new_ana_theme));
+    if (!sm.text_equals("mode", utf8(new_mode)))
+        set_mode(new_mode);
+    else
+        update();
+}
+
 void WatchWindow::_update_window_flags() {
     Qt::WindowFlags wanted = Qt::FramelessWindowHint | Qt::SubWindow;
     if (sm.get_bool("always_on_top", true))
@@ -136,7 +228,11 @@ void WatchWindow::_apply_geometry(bool center_on_existing) {
     const QSize size = window_size_for(face, sm.get_real("scale", kDefaultScale));
 
     QPoint top_left;
-    if (center_on_existing) {
+    if (center_on_existing && size == geometry().size()) {
+        // Re-centring at an unchanged size would only creep one pixel up and left on every
+        // call (the centre is halved the integer way), so the window stays where it is.
+        top_left = geometry().topLeft();
+    } else if (center_on_existing) {
         top_left = centred_top_left(geometry(), size);
     } else {
         top_left = {window_coordinate(sm.get_real("window_x", 100.0)),
@@ -157,6 +253,26 @@ void WatchWindow::_apply_geometry(bool center_on_existing) {
     sm.set("window_y", top_left.y());
 }
 
+void WatchWindow::_open_settings_dialog() {
+    SettingsDialog dialog(sm, this);
+    connect(&dialog, &SettingsDialog::sig_settings_changed, this,
+            &WatchWindow::_on_settings_updated);
+    dialog.exec();
+}
+
+void WatchWindow::_on_settings_updated(const nlohmann::ordered_json& /*settings_dict*/) {
+    _update_window_flags();
+    _apply_geometry(true);
+    // A change of flags hides the window; showing it again is harmless when it did not.
+    show();
+    update();
+}
+
+void WatchWindow::_open_about_dialog() {
+    AboutDialog dialog(this);
+    dialog.exec();
+}
+
 void WatchWindow::_on_tick() {
     const TimeSnapshot snapshot = _capture();
     const QString mode = _stored_mode();
@@ -165,17 +281,183 @@ void WatchWindow::_on_tick() {
     update();
 }
 
-void WatchWindow::_auto_switch_step(const TimeSnapshot& /*snapshot*/, const QString& /*mode*/) {
-    // The hourly switch arrives together with the alert cycle.
+void WatchWindow::_auto_switch_step(const TimeSnapshot& snapshot, const QString& mode) {
+    if (!sm.get_bool("auto_switch_hourly") || !HourlyAutoSwitchEngine::should_switch(snapshot))
+        return;
+    const NextState next = HourlyAutoSwitchEngine::compute_next_state(
+        mode, sm.get_text("digital_theme"), sm.get_text("analog_theme"),
+        sm.get_text("auto_switch_mode"), get_digital_theme_keys(), get_analog_theme_keys());
+    apply_auto_switch(next.mode, next.digital_theme, next.analog_theme, next.description);
+    if (sm.get_bool("interval_flash_enabled", true))
+        trigger_visual_flash(std::nullopt, QStringLiteral("Hourly Switch · ") + next.description);
 }
 
-void WatchWindow::_alert_step(const TimeSnapshot& /*snapshot*/) {
-    // The interval alerts arrive together with the alert cycle.
+void WatchWindow::_alert_step(const TimeSnapshot& snapshot) {
+    // A running alert swallows any mark that falls wholly inside it: the engine is not even
+    // asked, so the mark is never latched and can still fire if the alert ends in time.
+    if (!sm.get_bool("interval_flash_enabled", true) || _flash_active)
+        return;
+    const std::optional<QString> mark =
+        IntervalAlertEngine::should_trigger(snapshot, sm.get_text("interval_flash_mode"));
+    if (!mark)
+        return;
+    trigger_visual_flash(std::nullopt, *mark == u"hourly" ? QStringLiteral("Top of the Hour")
+                                                          : QStringLiteral("Half-Hour Mark (:30)"));
 }
 
-void WatchWindow::_paint_alert(QPainter& /*painter*/, const QRectF& /*rect*/,
-                               const TimeSnapshot& /*snapshot*/, const QString& /*mode*/) {
-    // Drawn over the face once the alert cycle exists; until then no alert ever starts.
+void WatchWindow::_paint_alert(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
+                               const QString& mode) {
+    const double progress = alert_progress(_monotonic_now() - _flash_start_time, _flash_duration);
+    if (alert_progress_draws(progress))
+        _render_flash_overlay(painter, rect, progress, snapshot, mode);
+    else
+        _flash_active = false;
+}
+
+QString WatchWindow::badge_text_for(const TimeSnapshot& snapshot) const {
+    return badge_text(snapshot, sm.get_bool("use_24h_format"), _flash_reason);
+}
+
+void WatchWindow::_render_flash_overlay(QPainter& painter, const QRectF& rect, double progress,
+                                        const TimeSnapshot& snapshot, const QString& mode) const {
+    const FlashPalette* palette = FLASH_COLOR_PALETTES.find(sm.get_text("flash_color"));
+    if (palette == nullptr)
+        palette = FLASH_COLOR_PALETTES.find(u"quorvane_glow");
+    const QColor primary = QColor::fromString(palette->primary);
+    const QColor secondary = QColor::fromString(palette->secondary);
+    const QColor glow = QColor::fromString(palette->glow);
+    const double intensity = sane_intensity(sm.get_real("flash_intensity", 1.0));
+
+    const double envelope = alert_envelope(progress, intensity);
+    if (overlay_skipped(envelope, progress))
+        return;
+
+    const PainterStateGuard guard(painter);
+    const QString style = sm.get_text("flash_style");
+    if (style == u"particle_sparkles")
+        _render_particle_sparkles(painter, rect, progress, primary, secondary, glow, intensity,
+                                  mode);
+    else if (style == u"breathing_halo")
+        _render_breathing_halo(painter, rect, progress, primary, secondary, glow, intensity, mode);
+    else if (style == u"holographic_scan")
+        _render_holographic_scan(painter, rect, progress, primary, secondary, glow, intensity,
+                                 mode);
+    else
+        _render_aurora_sweep(painter, rect, progress, primary, secondary, glow, intensity, mode);
+
+    const BadgeLook look = badge_look(envelope);
+    if (!look.visible)
+        return;
+    const QRectF box = badge_box(rect, alert_face_for(mode));
+    painter.setPen(QPen(with_alpha(secondary, look.border_alpha), BADGE_BORDER_WIDTH));
+    painter.setBrush(with_alpha(QColor(0x07, 0x0B, 0x14), look.pill_alpha));
+    painter.drawRoundedRect(box, BADGE_CORNER_RADIUS, BADGE_CORNER_RADIUS);
+
+    QFont font(QStringLiteral("Segoe UI"), 8);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(with_alpha(secondary, look.text_alpha));
+    painter.setClipRect(box, Qt::IntersectClip);
+    painter.drawText(box, Qt::AlignCenter, badge_text_for(snapshot));
+}
+
+void WatchWindow::_render_aurora_sweep(QPainter& painter, const QRectF& rect, double progress,
+                                       const QColor& primary, const QColor& secondary,
+                                       const QColor& glow, double intensity, const QString& mode) {
+    const AlertFace face = alert_face_for(mode);
+    const AuroraFrame frame = aurora_frame(rect, progress, intensity, face);
+    fill_ambient(painter, rect, face, frame.ambient, glow);
+    if (!frame.strong)
+        return;
+
+    stroke_outline(painter, rect, face, with_alpha(glow, frame.border_alpha), AURORA_BORDER_WIDTH);
+
+    QRadialGradient head(frame.head, AURORA_HEAD_RADIUS);
+    head.setColorAt(0.0, with_alpha(secondary, frame.head_secondary_alpha));
+    head.setColorAt(AURORA_HEAD_PRIMARY_STOP, with_alpha(primary, frame.head_primary_alpha));
+    head.setColorAt(1.0, kClear);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(head);
+    painter.drawEllipse(frame.head, AURORA_HEAD_RADIUS, AURORA_HEAD_RADIUS);
+
+    painter.setBrush(QColor(255, 255, 255, frame.spark_alpha));
+    painter.drawEllipse(frame.head, AURORA_SPARK_RADIUS, AURORA_SPARK_RADIUS);
+}
+
+void WatchWindow::_render_particle_sparkles(QPainter& painter, const QRectF& rect, double progress,
+                                            const QColor& primary, const QColor& secondary,
+                                            const QColor& glow, double intensity,
+                                            const QString& mode) {
+    fill_ambient(painter, rect, alert_face_for(mode), sparkle_ambient(rect, progress, intensity),
+                 glow);
+    for (int index = 0; index < SPARKLE_COUNT; ++index) {
+        const SparkleParticle particle = sparkle_particle(rect, progress, intensity, index);
+        if (!particle.drawn)
+            continue;
+        const QColor& colour = particle.secondary_colour ? secondary : primary;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(with_alpha(colour, particle.alpha));
+        painter.drawEllipse(particle.position, particle.size, particle.size);
+        if (!particle.cross)
+            continue;
+        const double arm = 2.0 * particle.size;
+        const QPointF at = particle.position;
+        painter.setPen(QPen(QColor(255, 255, 255, particle.cross_alpha), 1.0));
+        painter.drawLine(QLineF(at.x() - arm, at.y(), at.x() + arm, at.y()));
+        painter.drawLine(QLineF(at.x(), at.y() - arm, at.x(), at.y() + arm));
+    }
+}
+
+void WatchWindow::_render_breathing_halo(QPainter& painter, const QRectF& rect, double progress,
+                                         const QColor& primary, const QColor& /*secondary*/,
+                                         const QColor& glow, double intensity,
+                                         const QString& mode) {
+    const HaloFrame frame = halo_frame(rect, progress, intensity);
+    if (!frame.drawn)
+        return;
+    const AlertFace face = alert_face_for(mode);
+
+    QRadialGradient aura(rect.center(), frame.radius);
+    aura.setColorAt(0.0, with_alpha(glow, frame.glow_alpha));
+    aura.setColorAt(HALO_PRIMARY_STOP, with_alpha(primary, frame.primary_alpha));
+    aura.setColorAt(1.0, kClear);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(aura);
+    draw_outline(painter, rect, face);
+
+    stroke_outline(painter, rect, face, with_alpha(primary, frame.border_alpha),
+                   frame.border_width);
+}
+
+void WatchWindow::_render_holographic_scan(QPainter& painter, const QRectF& rect, double progress,
+                                           const QColor& primary, const QColor& secondary,
+                                           const QColor& glow, double intensity,
+                                           const QString& mode) {
+    const AlertFace face = alert_face_for(mode);
+    const ScanFrame frame = scan_frame(rect, progress, intensity);
+    {
+        const PainterStateGuard clip_guard(painter);
+        // Within a window paint no clip is set here, so this is the face outline alone; a
+        // caller that clips (a gallery tile, say) keeps its own bounds.
+        painter.setClipPath(outline_path(rect, face), Qt::IntersectClip);
+
+        QLinearGradient curtain(0.0, frame.curtain.top(), 0.0, frame.y);
+        curtain.setColorAt(0.0, kClear);
+        curtain.setColorAt(1.0, with_alpha(glow, frame.curtain_alpha));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(curtain);
+        painter.drawRect(frame.curtain);
+
+        QLinearGradient laser(rect.left(), 0.0, rect.right(), 0.0);
+        laser.setColorAt(0.0, with_alpha(primary, 0));
+        laser.setColorAt(0.2, with_alpha(secondary, frame.core_alpha));
+        laser.setColorAt(0.5, QColor(255, 255, 255, frame.centre_alpha));
+        laser.setColorAt(0.8, with_alpha(secondary, frame.core_alpha));
+        laser.setColorAt(1.0, with_alpha(primary, 0));
+        painter.setPen(QPen(QBrush(laser), SCAN_LINE_WIDTH));
+        painter.drawLine(QPointF(rect.left(), frame.y), QPointF(rect.right(), frame.y));
+    }
+    stroke_outline(painter, rect, face, with_alpha(primary, frame.border_alpha), SCAN_BORDER_WIDTH);
 }
 
 void WatchWindow::_paint_face(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,

@@ -7,8 +7,10 @@
 
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 
+class QColor;
 class QDateTime;
 class QPainter;
 class QRectF;
@@ -50,11 +52,50 @@ public:
     ~WatchWindow() override;
 
     void set_mode(const QString& mode);
+    // Starts an alert, or restarts the one that runs; without a duration the stored one.
+    void trigger_visual_flash(std::optional<double> duration = std::nullopt,
+                              const QString& reason = QString());
+    void apply_auto_switch(const QString& new_mode, const QString& new_dig_theme = QString(),
+                           const QString& new_ana_theme = QString(),
+                           const QString& reason = QString());
     void _update_window_flags();
     void _apply_geometry(bool center_on_existing = false);
 
+    // Both dialogs run modally over the window; the clock keeps ticking behind them.
+    void _open_settings_dialog();
+    // Re-applies flags and geometry from the store, which Apply has just written; the
+    // payload itself is not needed here.
+    void _on_settings_updated(const nlohmann::ordered_json& settings_dict);
+    void _open_about_dialog();
+
     SettingsManager& settings() const { return sm; }
     QTimer* tick_timer() const { return timer; }
+
+    // The running alert as the window holds it, read-only.
+    bool flash_active() const { return _flash_active; }
+    double flash_start_time() const { return _flash_start_time; }
+    double flash_duration() const { return _flash_duration; }
+    const QString& flash_reason() const { return _flash_reason; }
+    // What the badge of the running alert shows at `snapshot`.
+    QString badge_text_for(const TimeSnapshot& snapshot) const;
+
+    // The alert drawn over a face, in the stored palette, intensity and style; callable on any
+    // painter, so frames can be drawn without running an alert.
+    void _render_flash_overlay(QPainter& painter, const QRectF& rect, double progress,
+                               const TimeSnapshot& snapshot, const QString& mode) const;
+    static void _render_aurora_sweep(QPainter& painter, const QRectF& rect, double progress,
+                                     const QColor& primary, const QColor& secondary,
+                                     const QColor& glow, double intensity, const QString& mode);
+    static void _render_particle_sparkles(QPainter& painter, const QRectF& rect, double progress,
+                                          const QColor& primary, const QColor& secondary,
+                                          const QColor& glow, double intensity,
+                                          const QString& mode);
+    static void _render_breathing_halo(QPainter& painter, const QRectF& rect, double progress,
+                                       const QColor& primary, const QColor& secondary,
+                                       const QColor& glow, double intensity, const QString& mode);
+    static void _render_holographic_scan(QPainter& painter, const QRectF& rect, double progress,
+                                         const QColor& primary, const QColor& secondary,
+                                         const QColor& glow, double intensity, const QString& mode);
 
 public slots:
     void _on_tick();

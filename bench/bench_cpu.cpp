@@ -1,0 +1,215 @@
+// The whole process's CPU share of the real gadget on a private X server with a window manager,
+// face by face, next to the floor: an empty translucent window of the same size repainted at
+// the same rate (velvix_floor_window). Every run gets a home of its own with the face preset
+// in the native settings store.
+//
+//   bench_cpu [--seconds S] [--settle S] [--scale F] [--face mode:theme]...
+//
+// Defaults: 20 s measured per run after 2 s of settling, scale 1.0, all 14 faces. Each window
+// size's floor is measured before the faces and again after them; the ratio uses their mean.
+// The CPU time is utime + stime of /proc/<pid>/stat, which counts every thread of the process.
+
+#include "support/x11_session.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QMap>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+
+using namespace velvix::test;
+
+namespace {
+
+const QString GADGET = QStringLiteral(VELVIX_BINARY);
+const QString FLOOR = QStringLiteral(VELVIX_FLOOR_BINARY);
+
+const QStringList DIGITAL_THEMES = {
+    QStringLiteral("quorvane_corporate"), QStringLiteral("neon_cyber"),
+    QStringLiteral("minimalist_led"),     QStringLiteral("classic_segment"),
+    QStringLiteral("retro_arcade"),       QStringLiteral("glassmorphism"),
+    QStringLiteral("dark_oled"),
+};
+const QStringList ANALOG_THEMES = {
+    QStringLiteral("quorvane_chronometer"),
+    QStringLiteral("classic_swiss"),
+    QStringLiteral("modern_minimal"),
+    QStringLiteral("steampunk_gear"),
+    QStringLiteral("luxury_chronograph"),
+    QStringLiteral("dark_vector"),
+    QStringLiteral("blueprint"),
+};
+
+struct Face {
+    QString mode;
+    QString theme;
+};
+
+// utime + stime of a process, in seconds.
+std::optional<double> process_cpu_seconds(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = file.readAll();
+    // The command name in parentheses may hold spaces; the fields after it are plain.
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    // After the name: state is field 3 of the whole line, utime field 14, stime field 15.
+    constexpr int UTIME = 14 - 3;
+    constexpr int STIME = 15 - 3;
+    if (fields.size() <= STIME)
+        return std::nullopt;
+    const double ticks = fields[UTIME].toDouble() + fields[STIME].toDouble();
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+struct Sample {
+    double cpu_percent = 0;
+    QString error;
+};
+
+// Starts `binary` in a home preset with `ini`, lets it settle, and measures its CPU share.
+Sample measure(const X11Session& session, const QString& binary, const QString& window_name,
+               const QByteArray& ini, std::chrono::seconds settle, std::chrono::seconds span) {
+    GadgetHome home;
+    if (const Status written = home.write_native_store(ini); !written)
+        return {0, written.error()};
+    GadgetProcess process(session, home, binary);
+    if (const Status started = process.start(window_name); !started)
+        return {0, started.error()};
+    std::this_thread::sleep_for(settle);
+
+    const auto wall_start = std::chrono::steady_clock::now();
+    const std::optional<double> cpu_start = process_cpu_seconds(process.pid());
+    std::this_thread::sleep_for(span);
+    const std::optional<double> cpu_end = process_cpu_seconds(process.pid());
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
+    process.stop();
+    if (!cpu_start || !cpu_end)
+        return {0, QStringLiteral("the process ended while it was measured:\n") + process.log()};
+    return {100.0 * (*cpu_end - *cpu_start) / wall.count(), {}};
+}
+
+QByteArray preset(const Face& face, const QString& scale) {
+    const QString theme_key = face.mode == QLatin1String("digital")
+                                  ? QStringLiteral("digital_theme")
+                                  : QStringLiteral("analog_theme");
+    return QStringLiteral("[General]\nmode=%1\n%2=%3\nscale=%4\n")
+        .arg(face.mode, theme_key, face.theme, scale)
+        .toUtf8();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("CPU share of each face against an empty window of the same size"));
+    parser.addHelpOption();
+    const QCommandLineOption seconds_option(QStringLiteral("seconds"),
+                                            QStringLiteral("Seconds measured per run."),
+                                            QStringLiteral("S"), QStringLiteral("20"));
+    const QCommandLineOption settle_option(QStringLiteral("settle"),
+                                           QStringLiteral("Seconds to wait before measuring."),
+                                           QStringLiteral("S"), QStringLiteral("2"));
+    const QCommandLineOption scale_option(QStringLiteral("scale"),
+                                          QStringLiteral("The gadget's scale."),
+                                          QStringLiteral("F"), QStringLiteral("1.0"));
+    const QCommandLineOption face_option(QStringLiteral("face"),
+                                         QStringLiteral("Only this face (repeatable)."),
+                                         QStringLiteral("mode:theme"));
+    parser.addOptions({seconds_option, settle_option, scale_option, face_option});
+    parser.process(app);
+
+    const std::chrono::seconds span(parser.value(seconds_option).toInt());
+    const std::chrono::seconds settle(parser.value(settle_option).toInt());
+    const QString scale = parser.value(scale_option);
+
+    QList<Face> faces;
+    for (const QString& spec : parser.values(face_option)) {
+        const QStringList parts = spec.split(QLatin1Char(':'));
+        if (parts.size() == 2)
+            faces.append({parts[0], parts[1]});
+    }
+    if (faces.isEmpty()) {
+        for (const QString& theme : DIGITAL_THEMES)
+            faces.append({QStringLiteral("digital"), theme});
+        for (const QString& theme : ANALOG_THEMES)
+            faces.append({QStringLiteral("analog"), theme});
+    }
+
+    if (const Status tools = require_x11_tools(); !tools) {
+        std::fprintf(stderr, "%s\n", qPrintable(tools.error()));
+        return 2;
+    }
+    X11Session session;
+    if (const Status started = session.start(); !started) {
+        std::fprintf(stderr, "%s\n", qPrintable(started.error()));
+        return 2;
+    }
+
+    // The floor reads the gadget's mode and scale from the same kind of preset, so it takes
+    // exactly the gadget's window size.
+    QMap<QString, QList<double>> floors;
+    const auto measure_floors = [&] {
+        for (const QString& mode : {QStringLiteral("digital"), QStringLiteral("analog")}) {
+            const Sample floor = measure(session, FLOOR, QStringLiteral("Velvix Floor"),
+                                         preset({mode, QString()}, scale), settle, span);
+            if (!floor.error.isEmpty()) {
+                std::fprintf(stderr, "floor %s: %s\n", qPrintable(mode), qPrintable(floor.error));
+                continue;
+            }
+            floors[mode].append(floor.cpu_percent);
+            std::printf("floor   %-22s %7.2f %%\n", qPrintable(mode), floor.cpu_percent);
+            std::fflush(stdout);
+        }
+    };
+
+    std::printf("CPU share of one core, %lld s per run after %lld s settling, scale %s\n",
+                static_cast<long long>(span.count()), static_cast<long long>(settle.count()),
+                qPrintable(scale));
+    measure_floors();
+    QList<std::pair<Face, double>> results;
+    for (const Face& face : faces) {
+        const Sample sample =
+            measure(session, GADGET, QStringLiteral("Velvix"), preset(face, scale), settle, span);
+        if (!sample.error.isEmpty()) {
+            std::fprintf(stderr, "%s %s: %s\n", qPrintable(face.mode), qPrintable(face.theme),
+                         qPrintable(sample.error));
+            continue;
+        }
+        results.append({face, sample.cpu_percent});
+        std::printf("face    %-22s %7.2f %%\n", qPrintable(face.theme), sample.cpu_percent);
+        std::fflush(stdout);
+    }
+    measure_floors();
+
+    const auto mean = [](const QList<double>& values) {
+        double sum = 0;
+        for (const double value : values)
+            sum += value;
+        return values.isEmpty() ? 0.0 : sum / static_cast<double>(values.size());
+    };
+    std::printf("\n%-8s %-22s %8s %8s %7s\n", "mode", "theme", "face %", "floor %", "ratio");
+    int over = 0;
+    for (const auto& [face, cpu] : results) {
+        const double floor = mean(floors.value(face.mode));
+        const double ratio = floor > 0 ? cpu / floor : 0;
+        if (ratio > 1.5)
+            ++over;
+        std::printf("%-8s %-22s %8.2f %8.2f %7.2f\n", qPrintable(face.mode), qPrintable(face.theme),
+                    cpu, floor, ratio);
+    }
+    std::printf("\nfaces above 1.5 x floor: %d of %lld\n", over,
+                static_cast<long long>(results.size()));
+    return 0;
+}

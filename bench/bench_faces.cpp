@@ -1,0 +1,195 @@
+// Microseconds per face render, the way the window paints: a fresh painter state with
+// antialiasing on an ARGB32 premultiplied surface, the face drawn from nothing.
+//
+//   bench_faces [runs] [warm-up runs] [pool threads]      (defaults: 400, 50, Qt's own)
+//
+// Prints, for each of the 14 themes at scale 1.0 and 2.0, the median and the 90th percentile
+// of the wall time of `runs` renders after the warm-up, and the process CPU time (all
+// threads) per render over the same runs. Qt's raster engine hands large fills to the global
+// thread pool, so the CPU time can exceed the wall time; the third argument caps that pool.
+
+#include "velvix/config.h"
+#include "velvix/core/time_engine.h"
+#include "velvix/themes/analog_themes.h"
+#include "velvix/themes/base_theme.h"
+#include "velvix/themes/digital_themes.h"
+#include "velvix/ui/analog_renderer.h"
+#include "velvix/ui/digital_renderer.h"
+#include "velvix/ui/font_substitutes.h"
+
+#include <QByteArray>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sys/resource.h>
+#include <vector>
+
+namespace velvix {
+namespace {
+
+// Fonts are sized in points; 96 dpi is what the gadget gets on a standard desktop.
+constexpr int DOTS_PER_METER_96_DPI = 3780;
+constexpr int ROUNDS = 10;
+
+double process_cpu_us() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto us = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec);
+    };
+    return us(usage.ru_utime) + us(usage.ru_stime);
+}
+
+struct Face {
+    const char* mode;
+    QString key;
+    std::function<void(QPainter&, const QRectF&, const TimeSnapshot&)> render;
+    int base_width;
+    int base_height;
+};
+
+// One face at one scale, with everything measured of it so far.
+struct Case {
+    const Face* face;
+    double scale;
+    QImage image;
+    std::vector<double> samples;
+    double cpu_us = 0;
+};
+
+Case make_case(const Face& face, double scale) {
+    const QSize size(static_cast<int>(face.base_width * scale),
+                     static_cast<int>(face.base_height * scale));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(DOTS_PER_METER_96_DPI);
+    image.setDotsPerMeterY(DOTS_PER_METER_96_DPI);
+    return {&face, scale, image, {}, 0};
+}
+
+void render_into(Case& c, const TimeSnapshot& snapshot, int count, bool record) {
+    const QRectF rect(QPointF(0, 0), c.image.size());
+    const double cpu_start = process_cpu_us();
+    for (int i = 0; i < count; ++i) {
+        // The window's backing store is cleared to transparent before each paint, outside
+        // the paint handler; so is the image, outside the measured span.
+        c.image.fill(Qt::transparent);
+        QPainter painter(&c.image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        const auto start = std::chrono::steady_clock::now();
+        c.face->render(painter, rect, snapshot);
+        const auto end = std::chrono::steady_clock::now();
+        if (record)
+            c.samples.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    }
+    // The clearing and the painter set-up count in the CPU time too; both are small next to
+    // a face, and the window pays for them as well.
+    if (record)
+        c.cpu_us += process_cpu_us() - cpu_start;
+}
+
+double percentile(std::vector<double> samples, double fraction) {
+    std::sort(samples.begin(), samples.end());
+    return samples[static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1))];
+}
+
+std::vector<Face> all_faces() {
+    std::vector<Face> faces;
+    for (const auto& [key, theme] : DIGITAL_THEMES) {
+        const DigitalTheme* t = &theme;
+        faces.push_back({"digital", key,
+                         [t](QPainter& p, const QRectF& r, const TimeSnapshot& s) {
+                             DigitalRenderer::render(p, r, s, *t);
+                         },
+                         DIGITAL_BASE_WIDTH, DIGITAL_BASE_HEIGHT});
+    }
+    for (const auto& [key, theme] : ANALOG_THEMES) {
+        const AnalogTheme* t = &theme;
+        faces.push_back({"analog", key,
+                         [t](QPainter& p, const QRectF& r, const TimeSnapshot& s) {
+                             AnalogRenderer::render(p, r, s, *t);
+                         },
+                         ANALOG_BASE_WIDTH, ANALOG_BASE_HEIGHT});
+    }
+    return faces;
+}
+
+int positive_argument(int argc, char** argv, int index, int fallback) {
+    if (argc <= index)
+        return fallback;
+    const int value = std::atoi(argv[index]);
+    return value > 0 ? value : fallback;
+}
+
+} // namespace
+} // namespace velvix
+
+int main(int argc, char** argv) {
+    using namespace velvix;
+
+    // The same environment the gadget starts with: main raises the glyph-cache limit before
+    // the application object exists, unless the user set it.
+    if (!qEnvironmentVariableIsSet("QT_MAX_CACHED_GLYPH_SIZE"))
+        qputenv("QT_MAX_CACHED_GLYPH_SIZE", "256");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QGuiApplication app(argc, argv);
+    register_font_substitutes();
+    QGuiApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
+
+    const int runs = positive_argument(argc, argv, 1, 400);
+    const int warm_up = positive_argument(argc, argv, 2, 50);
+    const int pool_threads = positive_argument(argc, argv, 3, 0);
+    if (pool_threads > 0)
+        QThreadPool::globalInstance()->setMaxThreadCount(pool_threads);
+    const TimeSnapshot snapshot = TimeEngine::snapshot_at(2026, 8, 30, 10, 9, 30, 250);
+
+    std::vector<Face> faces = all_faces();
+    std::vector<Case> cases;
+    for (const Face& face : faces) {
+        cases.push_back(make_case(face, 1.0));
+        cases.push_back(make_case(face, 2.0));
+    }
+    for (Case& c : cases)
+        render_into(c, snapshot, warm_up, false);
+    // Rounds over all cases, so that a passing load on the machine spreads over every face
+    // instead of landing on a few.
+    const int per_round = std::max(1, runs / ROUNDS);
+    for (int round = 0; round < ROUNDS; ++round) {
+        for (Case& c : cases)
+            render_into(c, snapshot, per_round, true);
+    }
+
+    std::printf("µs per render: median and 90th percentile of the wall time, process CPU per "
+                "render (all threads)\n%d runs per face after %d warm-up, in %d rounds; "
+                "QT_MAX_CACHED_GLYPH_SIZE=%s; global thread pool %d threads\n",
+                per_round * ROUNDS, warm_up, ROUNDS,
+                qgetenv("QT_MAX_CACHED_GLYPH_SIZE").constData(),
+                QThreadPool::globalInstance()->maxThreadCount());
+    std::printf("%-8s %-22s %9s %9s %9s   %9s %9s %9s\n", "", "", "scale 1.0", "", "", "scale 2.0",
+                "", "");
+    std::printf("%-8s %-22s %9s %9s %9s   %9s %9s %9s\n", "mode", "theme", "median", "p90", "cpu",
+                "median", "p90", "cpu");
+    for (std::size_t i = 0; i + 1 < cases.size(); i += 2) {
+        const Case& one = cases[i];
+        const Case& two = cases[i + 1];
+        const auto cpu = [](const Case& c) {
+            return c.cpu_us / static_cast<double>(c.samples.size());
+        };
+        std::printf("%-8s %-22s %9.1f %9.1f %9.1f   %9.1f %9.1f %9.1f\n", one.face->mode,
+                    qPrintable(one.face->key), percentile(one.samples, 0.5),
+                    percentile(one.samples, 0.9), cpu(one), percentile(two.samples, 0.5),
+                    percentile(two.samples, 0.9), cpu(two));
+    }
+    return 0;
+}

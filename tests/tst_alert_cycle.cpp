@@ -1,0 +1,694 @@
+#include "support/test_home.h"
+
+#include "velvix/config.h"
+#include "velvix/core/settings_manager.h"
+#include "velvix/core/time_engine.h"
+#include "velvix/ui/alert_geometry.h"
+#include "velvix/ui/watch_window.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+using namespace velvix;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr int kTickMs = 16;
+
+QString native_store_file() {
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quorvane/Velvix.conf");
+}
+
+QDateTime at(int hour, int minute, int second, int millisecond = 0) {
+    return QDateTime(QDate(2026, 6, 1), QTime(hour, minute, second, millisecond));
+}
+
+// The two clocks the window reads, moved by the test. The monotonic origin is arbitrary.
+struct FakeClocks {
+    QDateTime wall = at(10, 9, 30);
+    double monotonic = 500.0;
+
+    WindowClocks seam() {
+        return {[this] { return wall; },
+                [this] {
+                    return monotonic;
+                }};
+    }
+    void advance_ms(int ms) {
+        wall = wall.addMSecs(ms);
+        monotonic += ms / 1000.0;
+    }
+};
+
+struct AlertStart {
+    QString reason;
+    QDateTime wall;
+};
+
+// The window with its own timer stopped: the test is the only one that ticks and paints.
+class Rig {
+public:
+    explicit Rig(SettingsManager& store)
+        : window(store, clocks.seam()) {
+        window.tick_timer()->stop();
+    }
+
+    QImage paint() {
+        return window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+
+    // One tick, then one paint, every 16 ms, like the running gadget; records every alert that
+    // starts or restarts on the way.
+    QList<AlertStart> run_for_ms(int total_ms) {
+        QList<AlertStart> starts;
+        for (int elapsed = 0; elapsed < total_ms; elapsed += kTickMs) {
+            const double before = window.flash_start_time();
+            const bool was_active = window.flash_active();
+            window._on_tick();
+            if (window.flash_active() && (!was_active || window.flash_start_time() != before))
+                starts.append({window.flash_reason(), clocks.wall});
+            paint();
+            clocks.advance_ms(kTickMs);
+        }
+        return starts;
+    }
+
+    QStringList reasons_for_ms(int total_ms) {
+        QStringList reasons;
+        for (const AlertStart& start : run_for_ms(total_ms))
+            reasons << start.reason;
+        return reasons;
+    }
+
+    FakeClocks clocks;
+    WatchWindow window;
+};
+
+// The overlay alone on a clear image of the window's size, for comparing styles and palettes.
+QImage overlay_image(const WatchWindow& window, const QSize& size, double progress,
+                     const QString& mode) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    window._render_flash_overlay(painter, QRectF(image.rect()), progress,
+                                 TimeEngine::snapshot_at(2026, 6, 1, 15, 0, 0), mode);
+    painter.end();
+    return image;
+}
+
+int brightness(QRgb pixel) {
+    return qRed(pixel) + qGreen(pixel) + qBlue(pixel);
+}
+
+// `under` seen through a layer of `colour` at `alpha`, on premultiplied pixels.
+QRgb blended(QRgb under, QColor colour, int alpha) {
+    const double a = alpha / 255.0;
+    const auto mix = [a](int top, int bottom) {
+        return static_cast<int>(top * a + bottom * (1 - a));
+    };
+    return qRgba(mix(colour.red(), qRed(under)), mix(colour.green(), qGreen(under)),
+                 mix(colour.blue(), qBlue(under)), mix(255, qAlpha(under)));
+}
+
+bool close_to(QRgb actual, QRgb expected, int tolerance) {
+    return std::abs(qRed(actual) - qRed(expected)) <= tolerance &&
+           std::abs(qGreen(actual) - qGreen(expected)) <= tolerance &&
+           std::abs(qBlue(actual) - qBlue(expected)) <= tolerance &&
+           std::abs(qAlpha(actual) - qAlpha(expected)) <= tolerance;
+}
+
+QString rgba_text(QRgb pixel) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(qRed(pixel))
+        .arg(qGreen(pixel))
+        .arg(qBlue(pixel))
+        .arg(qAlpha(pixel));
+}
+
+} // namespace
+
+class TestAlertCycle : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void top_of_the_hour_with_defaults_data();
+    void top_of_the_hour_with_defaults();
+    void schedule_decides_the_half_hour_data();
+    void schedule_decides_the_half_hour();
+    void disabled_alerts_still_switch_hourly();
+    void running_alert_swallows_a_mark_data();
+    void running_alert_swallows_a_mark();
+    void hourly_switch_raises_its_own_alert_data();
+    void hourly_switch_raises_its_own_alert();
+    void trigger_during_an_alert_restarts_it();
+    void alert_ends_at_the_first_paint_past_its_duration_data();
+    void alert_ends_at_the_first_paint_past_its_duration();
+    void intensity_zero_draws_nothing_data();
+    void intensity_zero_draws_nothing();
+    void unknown_palette_and_style_fall_back();
+    void overlay_restores_the_painter_data();
+    void overlay_restores_the_painter();
+    void badge_pill_reaches_the_painter_data();
+    void badge_pill_reaches_the_painter();
+    void aurora_head_reaches_the_painter_data();
+    void aurora_head_reaches_the_painter();
+    void scan_line_is_drawn_inside_the_face_only();
+    void apply_auto_switch_data();
+    void apply_auto_switch();
+};
+
+void TestAlertCycle::init() {
+    QFile::remove(native_store_file());
+    QFile::remove(SETTINGS_FILE());
+    QVERIFY(QDir().mkpath(APP_DATA_DIR()));
+    IntervalAlertEngine::reset();
+    HourlyAutoSwitchEngine::reset();
+}
+
+void TestAlertCycle::top_of_the_hour_with_defaults_data() {
+    QTest::addColumn<bool>("use_24h");
+    QTest::addColumn<QString>("badge");
+
+    QTest::newRow("12-hour") << false << QStringLiteral("🔔 3:00 · Top of the Hour");
+    QTest::newRow("24-hour") << true << QStringLiteral("🔔 15:00 · Top of the Hour");
+}
+
+void TestAlertCycle::top_of_the_hour_with_defaults() {
+    QFETCH(bool, use_24h);
+    QFETCH(QString, badge);
+
+    SettingsManager store;
+    store.set("use_24h_format", use_24h);
+    Rig rig(store);
+    rig.clocks.wall = at(14, 59, 59, 990);
+    rig.window._on_tick();
+    QVERIFY(!rig.window.flash_active());
+
+    rig.clocks.wall = at(15, 0, 0, 0);
+    const double started = rig.clocks.monotonic;
+    rig.window._on_tick();
+    QVERIFY(rig.window.flash_active());
+    QCOMPARE(rig.window.flash_reason(), QStringLiteral("Top of the Hour"));
+    QCOMPARE(rig.window.flash_duration(), 1.5);
+    QCOMPARE(rig.window.flash_start_time(), started);
+    QCOMPARE(rig.window.badge_text_for(TimeEngine::snapshot_of(rig.clocks.wall)), badge);
+
+    // Even once the alert is over, the rest of that second brings no second one.
+    rig.clocks.monotonic += 1.6;
+    rig.paint();
+    QVERIFY(!rig.window.flash_active());
+    rig.clocks.wall = at(15, 0, 0, 16);
+    QCOMPARE(rig.reasons_for_ms(984), QStringList());
+}
+
+void TestAlertCycle::schedule_decides_the_half_hour_data() {
+    QTest::addColumn<QString>("schedule");
+    QTest::addColumn<int>("minute");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("half hours on")
+        << QStringLiteral("hourly_and_half") << 30 << QStringLiteral("Half-Hour Mark (:30)");
+    QTest::newRow("hours only, :30") << QStringLiteral("hourly_only") << 30 << QString();
+    QTest::newRow("unknown schedule, :30") << QStringLiteral("every_minute") << 30 << QString();
+    QTest::newRow("hours only, :00")
+        << QStringLiteral("hourly_only") << 0 << QStringLiteral("Top of the Hour");
+    QTest::newRow("no mark at :15") << QStringLiteral("hourly_and_half") << 15 << QString();
+}
+
+void TestAlertCycle::schedule_decides_the_half_hour() {
+    QFETCH(QString, schedule);
+    QFETCH(int, minute);
+    QFETCH(QString, reason);
+
+    SettingsManager store;
+    store.set("interval_flash_mode", schedule.toStdString());
+    Rig rig(store);
+    rig.clocks.wall = at(10, minute, 0);
+    const QStringList expected = reason.isEmpty() ? QStringList() : QStringList{reason};
+    QCOMPARE(rig.reasons_for_ms(1000), expected);
+}
+
+void TestAlertCycle::disabled_alerts_still_switch_hourly() {
+    SettingsManager store;
+    store.set("interval_flash_enabled", false);
+    store.set("auto_switch_hourly", true);
+    Rig rig(store);
+    QCOMPARE(rig.window.size(), QSize(340, 140));
+
+    rig.clocks.wall = at(15, 0, 0);
+    QCOMPARE(rig.reasons_for_ms(1000), QStringList());
+    QCOMPARE(QString::fromStdString(store.get("mode").get<std::string>()),
+             QStringLiteral("analog"));
+    QCOMPARE(rig.window.size(), QSize(260, 260));
+
+    rig.clocks.wall = at(15, 30, 0);
+    QCOMPARE(rig.reasons_for_ms(1000), QStringList());
+}
+
+void TestAlertCycle::running_alert_swallows_a_mark_data() {
+    QTest::addColumn<double>("duration");
+    QTest::addColumn<double>("intensity");
+    QTest::addColumn<QStringList>("reasons");
+
+    const QString preview = QStringLiteral("Live Preview");
+    const QString half = QStringLiteral("Half-Hour Mark (:30)");
+    QTest::newRow("1.5 s runs through :30:00") << 1.5 << 1.0 << QStringList{preview};
+    QTest::newRow("invisible alerts block too") << 1.5 << 0.0 << QStringList{preview};
+    // Ends at :30:00.4, while the mark's second still lasts.
+    QTest::newRow("0.8 s ends inside the mark") << 0.8 << 1.0 << QStringList{preview, half};
+    QTest::newRow("0.1 s ends before the mark") << 0.1 << 1.0 << QStringList{preview, half};
+}
+
+void TestAlertCycle::running_alert_swallows_a_mark() {
+    QFETCH(double, duration);
+    QFETCH(double, intensity);
+    QFETCH(QStringList, reasons);
+
+    SettingsManager store;
+    store.set("flash_intensity", intensity);
+    Rig rig(store);
+    rig.clocks.wall = at(10, 29, 59, 600);
+    rig.window.trigger_visual_flash(duration, QStringLiteral("Live Preview"));
+    QStringList seen{rig.window.flash_reason()};
+    for (const AlertStart& start : rig.run_for_ms(2400)) {
+        seen << start.reason;
+        QCOMPARE(start.wall.time().second(), 0);
+    }
+    QCOMPARE(seen, reasons);
+}
+
+void TestAlertCycle::hourly_switch_raises_its_own_alert_data() {
+    QTest::addColumn<QString>("behaviour");
+    QTest::addColumn<double>("duration");
+    QTest::addColumn<QStringList>("reasons");
+    QTest::addColumn<QString>("analog_theme");
+
+    const QString to_analog = QStringLiteral("Hourly Switch · Switched to Analog Mode");
+    const QString top = QStringLiteral("Top of the Hour");
+    QTest::newRow("0.8 s: switch, then the hour")
+        << QStringLiteral("toggle_mode") << 0.8 << QStringList{to_analog, top}
+        << QStringLiteral("classic_swiss");
+    QTest::newRow("1.5 s: only the switch")
+        << QStringLiteral("toggle_mode") << 1.5 << QStringList{to_analog}
+        << QStringLiteral("classic_swiss");
+    QTest::newRow("rotate all from digital")
+        << QStringLiteral("rotate_all") << 1.5
+        << QStringList{QStringLiteral("Hourly Switch · Analog · modern_minimal")}
+        << QStringLiteral("modern_minimal");
+}
+
+void TestAlertCycle::hourly_switch_raises_its_own_alert() {
+    QFETCH(QString, behaviour);
+    QFETCH(double, duration);
+    QFETCH(QStringList, reasons);
+    QFETCH(QString, analog_theme);
+
+    SettingsManager store;
+    store.set("auto_switch_hourly", true);
+    store.set("auto_switch_mode", behaviour.toStdString());
+    store.set("flash_duration", duration);
+    Rig rig(store);
+    rig.clocks.wall = at(15, 0, 0);
+    const QList<AlertStart> starts = rig.run_for_ms(2500);
+
+    QStringList seen;
+    for (const AlertStart& start : starts) {
+        seen << start.reason;
+        QCOMPARE(start.wall.time().hour(), 15);
+        QCOMPARE(start.wall.time().second(), 0);
+    }
+    QCOMPARE(seen, reasons);
+    QCOMPARE(store.get_text("mode"), QStringLiteral("analog"));
+    QCOMPARE(store.get_text("analog_theme"), analog_theme);
+    QCOMPARE(rig.window.size(), QSize(260, 260));
+}
+
+void TestAlertCycle::trigger_during_an_alert_restarts_it() {
+    SettingsManager store;
+    Rig rig(store);
+    rig.clocks.monotonic = 0.0;
+    rig.window.trigger_visual_flash(1.5, QStringLiteral("Live Preview"));
+    rig.clocks.monotonic = 1.0;
+    rig.paint();
+    rig.window.trigger_visual_flash(std::nullopt, QStringLiteral("Settings Preview"));
+    QCOMPARE(rig.window.flash_reason(), QStringLiteral("Settings Preview"));
+    QCOMPARE(rig.window.flash_start_time(), 1.0);
+
+    // Past the first alert's end, but not the second's.
+    rig.clocks.monotonic = 2.0;
+    rig.paint();
+    QVERIFY(rig.window.flash_active());
+    rig.clocks.monotonic = 2.5;
+    rig.paint();
+    QVERIFY(rig.window.flash_active());
+    rig.clocks.monotonic = 2.51;
+    rig.paint();
+    QVERIFY(!rig.window.flash_active());
+}
+
+void TestAlertCycle::alert_ends_at_the_first_paint_past_its_duration_data() {
+    QTest::addColumn<QString>("stored"); // as JSON text, empty for the default
+    QTest::addColumn<bool>("given");
+    QTest::addColumn<double>("duration");
+    QTest::addColumn<double>("held");    // what the window keeps as the duration
+    QTest::addColumn<double>("lasting"); // how long the alert really runs
+
+    QTest::newRow("default") << QString() << false << 0.0 << 1.5 << 1.5;
+    QTest::newRow("stored 0.8") << QStringLiteral("0.8") << false << 0.0 << 0.8 << 0.8;
+    QTest::newRow("stored as text") << QStringLiteral("\"abc\"") << false << 0.0 << 1.5 << 1.5;
+    QTest::newRow("stored 0") << QStringLiteral("0") << false << 0.0 << 0.0 << 0.1;
+    QTest::newRow("given 0") << QString() << true << 0.0 << 0.0 << 0.1;
+    QTest::newRow("given negative") << QString() << true << -2.0 << -2.0 << 0.1;
+    QTest::newRow("given below a tenth") << QString() << true << 0.04 << 0.04 << 0.1;
+    QTest::newRow("given beats stored") << QStringLiteral("0.8") << true << 3.0 << 3.0 << 3.0;
+}
+
+void TestAlertCycle::alert_ends_at_the_first_paint_past_its_duration() {
+    QFETCH(QString, stored);
+    QFETCH(bool, given);
+    QFETCH(double, duration);
+    QFETCH(double, held);
+    QFETCH(double, lasting);
+
+    SettingsManager store;
+    if (!stored.isEmpty())
+        store.set("flash_duration", Json::parse(stored.toStdString()));
+    Rig rig(store);
+    rig.clocks.monotonic = 0.0;
+    rig.window.trigger_visual_flash(given ? std::optional<double>(duration) : std::nullopt,
+                                    QStringLiteral("Live Preview"));
+    QCOMPARE(rig.window.flash_duration(), held);
+
+    // Ticks never end an alert; only a paint does.
+    rig.clocks.monotonic = lasting + 5.0;
+    rig.window._on_tick();
+    QVERIFY(rig.window.flash_active());
+
+    rig.clocks.monotonic = lasting;
+    rig.paint();
+    QVERIFY2(rig.window.flash_active(), "ended at progress 1");
+    rig.clocks.monotonic = lasting * 1.0001;
+    rig.paint();
+    QVERIFY2(!rig.window.flash_active(), "still running past its duration");
+}
+
+void TestAlertCycle::intensity_zero_draws_nothing_data() {
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("mode");
+
+    for (const auto& [style, option] : FLASH_ANIMATION_STYLES) {
+        for (const QString& mode : {MODE_DIGITAL, MODE_ANALOG})
+            QTest::addRow("%s, %s", qPrintable(style), qPrintable(mode)) << style << mode;
+    }
+}
+
+void TestAlertCycle::intensity_zero_draws_nothing() {
+    QFETCH(QString, style);
+    QFETCH(QString, mode);
+
+    SettingsManager store;
+    store.set("mode", mode.toStdString());
+    store.set("flash_style", style.toStdString());
+    store.set("flash_intensity", 0.0);
+    Rig rig(store);
+    const QImage plain = rig.paint();
+
+    rig.window.trigger_visual_flash(1.0, QStringLiteral("Live Preview"));
+    for (const double progress : {0.0, 0.35, 0.5, 0.9}) {
+        rig.clocks.monotonic = rig.window.flash_start_time() + progress;
+        QCOMPARE(rig.paint(), plain);
+        QVERIFY(rig.window.flash_active());
+    }
+
+    // The same frame at full intensity does change, so the comparison above can fail.
+    store.set("flash_intensity", 1.0);
+    rig.clocks.monotonic = rig.window.flash_start_time() + 0.35;
+    QVERIFY(rig.paint() != plain);
+}
+
+void TestAlertCycle::unknown_palette_and_style_fall_back() {
+    SettingsManager store;
+    Rig rig(store);
+    const QSize size(340, 140);
+    const QImage signature = overlay_image(rig.window, size, 0.35, MODE_DIGITAL);
+
+    store.set("flash_color", "no_such_palette");
+    QCOMPARE(overlay_image(rig.window, size, 0.35, MODE_DIGITAL), signature);
+    store.set("flash_color", 42);
+    QCOMPARE(overlay_image(rig.window, size, 0.35, MODE_DIGITAL), signature);
+    store.set("flash_color", "emerald_glow");
+    QVERIFY(overlay_image(rig.window, size, 0.35, MODE_DIGITAL) != signature);
+
+    store.set("flash_color", "quorvane_glow");
+    store.set("flash_style", "no_such_style");
+    QCOMPARE(overlay_image(rig.window, size, 0.35, MODE_DIGITAL), signature);
+    store.set("flash_style", "particle_sparkles");
+    QVERIFY(overlay_image(rig.window, size, 0.35, MODE_DIGITAL) != signature);
+}
+
+void TestAlertCycle::overlay_restores_the_painter_data() {
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<double>("progress");
+
+    for (const auto& [style, option] : FLASH_ANIMATION_STYLES) {
+        QTest::addRow("%s, digital", qPrintable(style)) << style << MODE_DIGITAL << 0.35;
+        QTest::addRow("%s, analog", qPrintable(style)) << style << MODE_ANALOG << 0.6;
+        QTest::addRow("%s, other mode", qPrintable(style))
+            << style << QStringLiteral("sideways") << 0.15;
+    }
+}
+
+void TestAlertCycle::overlay_restores_the_painter() {
+    QFETCH(QString, style);
+    QFETCH(QString, mode);
+    QFETCH(double, progress);
+
+    SettingsManager store;
+    store.set("flash_style", style.toStdString());
+    Rig rig(store);
+
+    QImage image(260, 260, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const QPen pen(QColor(200, 10, 10), 7.0);
+    const QBrush brush(QColor(10, 10, 200));
+    const QFont font(QStringLiteral("Courier New"), 13);
+    painter.setPen(pen);
+    painter.setBrush(brush);
+    painter.setFont(font);
+    painter.setClipRect(QRect(10, 10, 100, 100));
+    const QRegion clip = painter.clipRegion();
+
+    rig.window._render_flash_overlay(painter, QRectF(image.rect()), progress,
+                                     TimeEngine::snapshot_at(2026, 6, 1, 15, 0, 0), mode);
+    QCOMPARE(painter.pen(), pen);
+    QCOMPARE(painter.brush(), brush);
+    QCOMPARE(painter.font(), font);
+    QVERIFY(painter.hasClipping());
+    QCOMPARE(painter.clipRegion(), clip);
+    painter.end();
+
+    // The overlay did draw, and only inside the caller's clip.
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) == 0)
+                continue;
+            ++(QRect(10, 10, 100, 100).contains(x, y) ? inside : outside);
+        }
+    }
+    QVERIFY(inside > 0);
+    QCOMPARE(outside, 0);
+}
+
+void TestAlertCycle::badge_pill_reaches_the_painter_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("inside");
+    QTest::addColumn<QPoint>("outside");
+
+    // Inside the pill's left end, clear of the centred text; and just below the pill.
+    QTest::newRow("digital") << MODE_DIGITAL << QSize(340, 140) << QPoint(82, 17) << QPoint(82, 32);
+    QTest::newRow("analog") << MODE_ANALOG << QSize(260, 260) << QPoint(42, 25) << QPoint(42, 40);
+}
+
+void TestAlertCycle::badge_pill_reaches_the_painter() {
+    QFETCH(QString, mode);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, inside);
+    QFETCH(QPoint, outside);
+
+    SettingsManager store;
+    store.set("mode", mode.toStdString());
+    Rig rig(store);
+    QCOMPARE(rig.window.size(), size);
+    const QImage plain = rig.paint();
+
+    rig.window.trigger_visual_flash(1.0, QStringLiteral("Live Preview"));
+    rig.clocks.monotonic = rig.window.flash_start_time() + 0.5;
+    const QImage frame = rig.paint();
+
+    // At progress 0.5 the pill is #070B14 at alpha 211; what lies under it shows through by the
+    // rest, give or take the faint ambient glow drawn before it.
+    const QRgb expected = blended(plain.pixel(inside), QColor(0x07, 0x0B, 0x14), 211);
+    QVERIFY2(close_to(frame.pixel(inside), expected, 6),
+             qPrintable(rgba_text(frame.pixel(inside)) + QStringLiteral(", expected about ") +
+                        rgba_text(expected)));
+    QVERIFY2(close_to(frame.pixel(outside), plain.pixel(outside), 24),
+             qPrintable(rgba_text(frame.pixel(outside)) + QStringLiteral(", was ") +
+                        rgba_text(plain.pixel(outside))));
+}
+
+void TestAlertCycle::aurora_head_reaches_the_painter_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<double>("progress");
+    QTest::addColumn<QPoint>("head");
+    QTest::addColumn<QPoint>("elsewhere");
+
+    // Pixels within the spark around the computed heads (252, 130), (8, 130), (236, 4) and
+    // (4, 96.8), just outside the face, where nothing else of the alert reaches; and the same
+    // spot at the far side of the face.
+    QTest::newRow("analog, 3 o'clock") << MODE_ANALOG << 0.25 << QPoint(254, 130) << QPoint(5, 130);
+    QTest::newRow("analog, 9 o'clock") << MODE_ANALOG << 0.75 << QPoint(5, 130) << QPoint(254, 130);
+    QTest::newRow("digital, top edge") << MODE_DIGITAL << 0.25 << QPoint(236, 2) << QPoint(104, 2);
+    QTest::newRow("digital, left edge") << MODE_DIGITAL << 0.9 << QPoint(2, 96) << QPoint(337, 43);
+}
+
+void TestAlertCycle::aurora_head_reaches_the_painter() {
+    QFETCH(QString, mode);
+    QFETCH(double, progress);
+    QFETCH(QPoint, head);
+    QFETCH(QPoint, elsewhere);
+
+    SettingsManager store;
+    store.set("mode", mode.toStdString());
+    Rig rig(store);
+    const QImage plain = rig.paint();
+    rig.window.trigger_visual_flash(1.0, QStringLiteral("Live Preview"));
+    rig.clocks.monotonic = rig.window.flash_start_time() + progress;
+    const QImage frame = rig.paint();
+
+    const int gain_at_head = brightness(frame.pixel(head)) - brightness(plain.pixel(head));
+    const int gain_elsewhere =
+        brightness(frame.pixel(elsewhere)) - brightness(plain.pixel(elsewhere));
+    QVERIFY2(gain_at_head > 300,
+             qPrintable(QStringLiteral("head: %1 -> %2")
+                            .arg(rgba_text(plain.pixel(head)), rgba_text(frame.pixel(head)))));
+    QVERIFY2(gain_elsewhere < 80, qPrintable(QStringLiteral("elsewhere: %1 -> %2")
+                                                 .arg(rgba_text(plain.pixel(elsewhere)),
+                                                      rgba_text(frame.pixel(elsewhere)))));
+}
+
+void TestAlertCycle::scan_line_is_drawn_inside_the_face_only() {
+    SettingsManager store;
+    store.set("mode", "analog");
+    store.set("flash_style", "holographic_scan");
+    Rig rig(store);
+    const QImage plain = rig.paint();
+    rig.window.trigger_visual_flash(1.0, QStringLiteral("Live Preview"));
+    rig.clocks.monotonic = rig.window.flash_start_time() + 0.5;
+    const QImage frame = rig.paint();
+
+    // The line lies at y = 130; a fifth of the way across, its gradient is the secondary colour
+    // #F97316 at alpha 192, over the dark dial.
+    const QPoint on_line(52, 130);
+    QVERIFY(brightness(plain.pixel(on_line)) < 200);
+    const QRgb expected = blended(plain.pixel(on_line), QColor(0xF9, 0x73, 0x16), 192);
+    QVERIFY2(close_to(frame.pixel(on_line), expected, 10),
+             qPrintable(rgba_text(frame.pixel(on_line)) + QStringLiteral(", expected about ") +
+                        rgba_text(expected)));
+    // Above the line only the faint curtain lies over the dial.
+    const QPoint above(52, 118);
+    QVERIFY2(close_to(frame.pixel(above), plain.pixel(above), 30),
+             qPrintable(rgba_text(frame.pixel(above)) + QStringLiteral(", was ") +
+                        rgba_text(plain.pixel(above))));
+    // The line spans the window's full width, but the clip keeps it inside the dial's circle.
+    QCOMPARE(qAlpha(plain.pixel(5, 130)), 0);
+    QCOMPARE(qAlpha(frame.pixel(5, 130)), 0);
+}
+
+void TestAlertCycle::apply_auto_switch_data() {
+    QTest::addColumn<QString>("new_mode");
+    QTest::addColumn<QString>("digital_theme");
+    QTest::addColumn<QString>("analog_theme");
+    QTest::addColumn<bool>("writes");
+    QTest::addColumn<QString>("mode_after");
+    QTest::addColumn<QString>("digital_after");
+    QTest::addColumn<QString>("analog_after");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("current mode, no themes: only a repaint")
+        << QStringLiteral("digital") << QString() << QString() << false << QStringLiteral("digital")
+        << QStringLiteral("neon_cyber") << QStringLiteral("classic_swiss") << QSize(340, 140);
+    QTest::newRow("new mode and digital theme")
+        << QStringLiteral("analog") << QStringLiteral("retro_arcade") << QString() << true
+        << QStringLiteral("analog") << QStringLiteral("retro_arcade")
+        << QStringLiteral("classic_swiss") << QSize(260, 260);
+    QTest::newRow("same mode, analog theme unvalidated")
+        << QStringLiteral("digital") << QString() << QStringLiteral("not_a_theme") << true
+        << QStringLiteral("digital") << QStringLiteral("neon_cyber")
+        << QStringLiteral("not_a_theme") << QSize(340, 140);
+}
+
+void TestAlertCycle::apply_auto_switch() {
+    QFETCH(QString, new_mode);
+    QFETCH(QString, digital_theme);
+    QFETCH(QString, analog_theme);
+    QFETCH(bool, writes);
+    QFETCH(QString, mode_after);
+    QFETCH(QString, digital_after);
+    QFETCH(QString, analog_after);
+    QFETCH(QSize, size);
+
+    SettingsManager store;
+    Rig rig(store);
+    rig.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+    QCoreApplication::processEvents();
+
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int* count = nullptr;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                ++*count;
+            return QObject::eventFilter(watched, event);
+        }
+    } counter;
+    counter.count = &paints;
+    rig.window.installEventFilter(&counter);
+    QVERIFY(QFile::remove(SETTINGS_FILE()));
+
+    rig.window.apply_auto_switch(new_mode, digital_theme, analog_theme,
+                                 QStringLiteral("ignored description"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    QVERIFY(paints > 0);
+    QCOMPARE(QFile::exists(SETTINGS_FILE()), writes);
+    QCOMPARE(store.get_text("mode"), mode_after);
+    QCOMPARE(store.get_text("digital_theme"), digital_after);
+    QCOMPARE(store.get_text("analog_theme"), analog_after);
+    QCOMPARE(rig.window.size(), size);
+    rig.window.removeEventFilter(&counter);
+}
+
+VELVIX_TEST_MAIN(TestAlertCycle, QApplication)
+
+#include "tst_alert_cycle.moc"

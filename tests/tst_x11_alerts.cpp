@@ -1,0 +1,178 @@
+#include "support/test_home.h"
+#include "support/x11_session.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace velvix::test;
+
+namespace {
+
+const QString kBinary = QStringLiteral(VELVIX_BINARY);
+
+// The gadget starts five seconds before a full hour: enough for a slow machine to bring the
+// window up first, short enough to keep each case to a few seconds. The wall clock runs on
+// from there; the monotonic clock, which times the alert and the toolkit's timers, is left
+// alone so the alert lasts its real 1.5 s.
+const QStringList kBeforeTheHour = {QStringLiteral("faketime"),
+                                    QStringLiteral("--exclude-monotonic"), QStringLiteral("-f"),
+                                    QStringLiteral("@2026-06-01 14:59:55")};
+
+constexpr QRect kCard(100, 100, 340, 140);
+// The double-click geometry of the window tests: the dial about the card's integer centre.
+constexpr QRect kDial(139, 39, 260, 260);
+
+// The badge of a digital window at scale 1.0: 190 × 23 at (75, 6). Only its lower rows are
+// counted, where the aurora's head, which runs along the card's top edge, never shows orange.
+constexpr QRect kBadgeRows(75, 14, 190, 15);
+// The border of the default digital theme, in the middle of the card's top edge.
+constexpr QPoint kBorderProbe(170, 4);
+const QColor kBorderColour(0xC0, 0x84, 0xFC);
+// The quorvane_glow palette's secondary colour, in which the badge's text and outline are drawn.
+// No colour of the default digital face comes near it.
+bool is_badge_orange(QRgb pixel) {
+    return qRed(pixel) >= 170 && qGreen(pixel) >= 80 && qGreen(pixel) <= 150 && qBlue(pixel) <= 60;
+}
+
+int badge_pixels(const QImage& screen, QPoint window_origin) {
+    int count = 0;
+    const QRect area = kBadgeRows.translated(window_origin);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += is_badge_orange(screen.pixel(x, y)) ? 1 : 0;
+    }
+    return count;
+}
+
+bool face_shown(const QImage& screen, QPoint window_origin) {
+    return colour_distance(screen.pixelColor(window_origin + kBorderProbe), kBorderColour) <= 8;
+}
+
+// The default theme's cyan time digits, which show through the alert's translucent layers.
+constexpr QRect kTimeArea(16, 31, 308, 67);
+int digit_pixels(const QImage& screen, QPoint window_origin) {
+    int count = 0;
+    const QRect area = kTimeArea.translated(window_origin);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb pixel = screen.pixel(x, y);
+            count += qRed(pixel) < 90 && qGreen(pixel) > 180 && qBlue(pixel) > 180 ? 1 : 0;
+        }
+    }
+    return count;
+}
+constexpr int kDigitThreshold = 200;
+
+// A badge is the outline and the text "🔔 3:00 · Top of the Hour" in 8-point bold type:
+// several hundred pixels. A stray pixel or two must not count.
+constexpr int kBadgeThreshold = 150;
+
+} // namespace
+
+class TestX11Alerts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void alert_plays_over_the_face_at_the_hour();
+    void hourly_switch_resizes_and_stores_the_mode();
+
+private:
+    X11Session m_session;
+};
+
+#define VERIFY_OK(outcome)                                                                         \
+    do {                                                                                           \
+        const auto& verify_ok_ = (outcome);                                                        \
+        QVERIFY2(static_cast<bool>(verify_ok_), qPrintable(verify_ok_.error()));                   \
+    } while (false)
+
+void TestX11Alerts::initTestCase() {
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("faketime")).isEmpty(),
+             "faketime is missing: sudo apt-get install -y faketime");
+    VERIFY_OK(m_session.start());
+}
+
+void TestX11Alerts::alert_plays_over_the_face_at_the_hour() {
+    GadgetHome home;
+    GadgetProcess gadget(m_session, home, kBinary);
+    gadget.set_launcher(kBeforeTheHour);
+    VERIFY_OK(gadget.start());
+    const auto geometry = poll_until([&] { return m_session.client_geometry(gadget.window()); },
+                                     [](const QRect& seen) { return seen == kCard; });
+    VERIFY_OK(geometry);
+    QCOMPARE(*geometry, kCard);
+    const QPoint origin = kCard.topLeft();
+
+    const auto before =
+        poll_until([&] { return m_session.screenshot(); },
+                   [&](const QImage& screen) { return face_shown(screen, origin); });
+    VERIFY_OK(before);
+    QVERIFY2(face_shown(*before, origin), "the card was never drawn");
+    QVERIFY2(digit_pixels(*before, origin) >= kDigitThreshold,
+             qPrintable(QString::number(digit_pixels(*before, origin))));
+    QVERIFY2(badge_pixels(*before, origin) == 0,
+             "a badge shows before the hour: the gadget took more than five seconds to start, "
+             "or something else raised an alert");
+
+    const auto during = poll_until(
+        [&] { return m_session.screenshot(); },
+        [&](const QImage& screen) { return badge_pixels(screen, origin) >= kBadgeThreshold; },
+        std::chrono::milliseconds(15000));
+    VERIFY_OK(during);
+    const int shown = badge_pixels(*during, origin);
+    QVERIFY2(shown >= kBadgeThreshold,
+             qPrintable(QStringLiteral("no badge at the hour (%1 badge pixels)\n%2")
+                            .arg(shown)
+                            .arg(gadget.log())));
+    // Drawn over the face, not instead of it: the time still shows through.
+    QVERIFY2(digit_pixels(*during, origin) >= kDigitThreshold,
+             qPrintable(QString::number(digit_pixels(*during, origin))));
+
+    const auto after =
+        poll_until([&] { return m_session.screenshot(); },
+                   [&](const QImage& screen) { return badge_pixels(screen, origin) == 0; });
+    VERIFY_OK(after);
+    QCOMPARE(badge_pixels(*after, origin), 0);
+    QVERIFY(face_shown(*after, origin));
+}
+
+void TestX11Alerts::hourly_switch_resizes_and_stores_the_mode() {
+    GadgetHome home;
+    VERIFY_OK(home.write_native_store("[General]\nauto_switch_hourly=true\n"));
+    GadgetProcess gadget(m_session, home, kBinary);
+    gadget.set_launcher(kBeforeTheHour);
+    VERIFY_OK(gadget.start());
+
+    const auto card = poll_until([&] { return m_session.client_geometry(gadget.window()); },
+                                 [](const QRect& seen) { return seen == kCard; });
+    VERIFY_OK(card);
+    QCOMPARE(*card, kCard);
+
+    const auto dial = poll_until([&] { return m_session.client_geometry(gadget.window()); },
+                                 [](const QRect& seen) { return seen == kDial; },
+                                 std::chrono::milliseconds(15000));
+    VERIFY_OK(dial);
+    QCOMPARE(*dial, kDial);
+
+    const auto settings = poll_until([&] { return home.read_settings_json(); },
+                                     [](const nlohmann::ordered_json& json) {
+                                         // The mode and the two coordinates are three saves.
+                                         return json.value("mode", std::string()) == "analog" &&
+                                                json.value("window_x", 0) == kDial.x() &&
+                                                json.value("window_y", 0) == kDial.y();
+                                     });
+    VERIFY_OK(settings);
+    QCOMPARE(QString::fromStdString(settings->value("mode", std::string())),
+             QStringLiteral("analog"));
+    QCOMPARE(settings->value("window_x", 0), kDial.x());
+    QCOMPARE(settings->value("window_y", 0), kDial.y());
+    QCOMPARE(QString::fromStdString(settings->value("analog_theme", std::string())),
+             QStringLiteral("classic_swiss"));
+}
+
+VELVIX_TEST_MAIN(TestX11Alerts, QCoreApplication)
+#include "tst_x11_alerts.moc"
