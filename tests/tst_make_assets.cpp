@@ -1,0 +1,241 @@
+#include "support/test_home.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr int kRunTimeoutMs = 60000;
+const QString kAppId = QStringLiteral("example.quorvane.Velvix");
+const QList<int> kHicolorSizes = {16, 22, 24, 32, 48, 64, 128, 256, 512};
+const QList<int> kIcoSizes = {16, 24, 32, 48, 64, 128, 256};
+
+struct RunResult {
+    bool finished = false;
+    int exit_code = -1;
+    QByteArray errors;
+};
+
+RunResult run_tool(const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VELVIX_MAKE_ASSETS_BINARY), arguments);
+    RunResult result;
+    result.finished = process.waitForFinished(kRunTimeoutMs);
+    result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.errors = process.readAllStandardError();
+    return result;
+}
+
+QString hicolor_path(int size) {
+    return QStringLiteral("packaging/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kAppId);
+}
+
+enum class Ground { Opaque, TransparentCorners };
+
+QByteArray file_bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int opaque_pixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += qAlpha(image.pixel(x, y)) == 255 ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Ground)
+
+class TestMakeAssets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void pictures_data();
+    void pictures();
+    void ico_holds_every_size();
+    void ico_entries_match_the_freedesktop_icons();
+    void small_icons_are_drawn_for_their_size();
+    void same_pictures_on_every_run();
+    void unusable_output_root_fails();
+
+private:
+    QTemporaryDir m_out{QDir::tempPath() + QStringLiteral("/velvix-assets-XXXXXX")};
+    QString out_path(const QString& relative) const { return m_out.filePath(relative); }
+};
+
+void TestMakeAssets::initTestCase() {
+    QVERIFY(m_out.isValid());
+    const RunResult result = run_tool({m_out.path()});
+    QVERIFY2(result.finished, "the asset tool did not finish");
+    QVERIFY2(result.exit_code == 0, result.errors.constData());
+}
+
+void TestMakeAssets::pictures_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<Ground>("ground");
+
+    QTest::newRow("icon jpg") << QStringLiteral("assets/velvix-icon.jpg") << QByteArray("jpeg")
+                              << QSize(256, 256) << Ground::Opaque;
+    QTest::newRow("product logo") << QStringLiteral("assets/Velvix-logo.jpg") << QByteArray("jpeg")
+                                  << QSize(512, 512) << Ground::Opaque;
+    QTest::newRow("maker logo") << QStringLiteral("assets/QuorvaneLogo.png") << QByteArray("png")
+                                << QSize(600, 150) << Ground::TransparentCorners;
+    for (const int size : kHicolorSizes) {
+        QTest::newRow(qPrintable(QStringLiteral("hicolor %1").arg(size)))
+            << hicolor_path(size) << QByteArray("png") << QSize(size, size)
+            << Ground::TransparentCorners;
+    }
+}
+
+// Each file is what its name promises, at its size; the JPEGs carry their own dark ground,
+// the PNGs let the desktop show through around the drawing and are painted in the middle.
+void TestMakeAssets::pictures() {
+    QFETCH(QString, path);
+    QFETCH(QByteArray, format);
+    QFETCH(QSize, size);
+    QFETCH(Ground, ground);
+
+    QImageReader reader(out_path(path));
+    QCOMPARE(reader.format(), format);
+    const QImage image = reader.read();
+    QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(image.size(), size);
+
+    const QList<QPoint> corners = {QPoint(0, 0), QPoint(size.width() - 1, 0),
+                                   QPoint(0, size.height() - 1),
+                                   QPoint(size.width() - 1, size.height() - 1)};
+    if (ground == Ground::Opaque) {
+        QVERIFY(!image.hasAlphaChannel());
+        // Dark enough to sit in the dialogs' dark panels without a visible box.
+        for (const QPoint& corner : corners)
+            QVERIFY2(qGray(image.pixel(corner)) < 48, qPrintable(path));
+    } else {
+        QVERIFY(image.hasAlphaChannel());
+        for (const QPoint& corner : corners)
+            QCOMPARE(qAlpha(image.pixel(corner)), 0);
+    }
+    QVERIFY2(opaque_pixels(image, QRect(0, 0, size.width() / 2, size.height())) > 0,
+             "left half blank");
+    QVERIFY2(opaque_pixels(image, QRect(size.width() / 2, 0, size.width() / 2, size.height())) > 0,
+             "right half blank");
+}
+
+void TestMakeAssets::ico_holds_every_size() {
+    QImageReader reader(out_path(QStringLiteral("assets/velvix-icon.ico")));
+    QCOMPARE(reader.format(), QByteArray("ico"));
+    QCOMPARE(reader.imageCount(), kIcoSizes.size());
+    for (int i = 0; i < kIcoSizes.size(); ++i) {
+        QVERIFY(reader.jumpToImage(i));
+        const QImage image = reader.read();
+        QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+        const int size = kIcoSizes.at(i);
+        QCOMPARE(image.size(), QSize(size, size));
+        QVERIFY(image.hasAlphaChannel());
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(image.pixel(size / 2, size / 2)), 255);
+    }
+}
+
+// The uncompressed entries are laid out by hand: rows bottom-up, blue first. A slip in either
+// shows as a flipped or recoloured picture, so each entry must equal the PNG of its size.
+void TestMakeAssets::ico_entries_match_the_freedesktop_icons() {
+    QImageReader reader(out_path(QStringLiteral("assets/velvix-icon.ico")));
+    for (int i = 0; i < reader.imageCount(); ++i) {
+        QVERIFY(reader.jumpToImage(i));
+        const QImage entry = reader.read().convertToFormat(QImage::Format_ARGB32);
+        const int size = entry.width();
+        const QImage png =
+            QImage(out_path(hicolor_path(size))).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY2(!png.isNull(), qPrintable(hicolor_path(size)));
+        QVERIFY2(entry == png, qPrintable(QStringLiteral("ico entry %1 differs").arg(size)));
+    }
+}
+
+// A 16 px icon shrunk from the large dial is a grey blur; the small sizes get their own
+// drawing with hands several pixels thick, so they keep more fully opaque, saturated pixels
+// than the same size scaled down from the 512 picture.
+void TestMakeAssets::small_icons_are_drawn_for_their_size() {
+    const QImage large(out_path(hicolor_path(512)));
+    QVERIFY(!large.isNull());
+    const auto vivid_pixels = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor color = QColor::fromRgba(image.pixel(x, y));
+                if (color.alpha() == 255 && color.hsvSaturation() > 120 && color.value() > 160)
+                    ++count;
+            }
+        }
+        return count;
+    };
+    for (const int size : {16, 22, 24, 32}) {
+        const QImage drawn(out_path(hicolor_path(size)));
+        const QImage shrunk =
+            large.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QVERIFY2(vivid_pixels(drawn) > vivid_pixels(shrunk),
+                 qPrintable(QStringLiteral("%1 px icon").arg(size)));
+    }
+}
+
+// The committed pictures are regenerated by running the tool again; a run that drew the
+// time of day or anything else that changes would churn every file on each refresh.
+void TestMakeAssets::same_pictures_on_every_run() {
+    QTemporaryDir second(QDir::tempPath() + QStringLiteral("/velvix-assets-XXXXXX"));
+    QVERIFY(second.isValid());
+    const RunResult result = run_tool({second.path()});
+    QVERIFY(result.finished);
+    QCOMPARE(result.exit_code, 0);
+
+    QStringList files = {
+        QStringLiteral("assets/velvix-icon.jpg"), QStringLiteral("assets/velvix-icon.ico"),
+        QStringLiteral("assets/Velvix-logo.jpg"), QStringLiteral("assets/QuorvaneLogo.png")};
+    for (const int size : kHicolorSizes)
+        files.append(hicolor_path(size));
+    for (const QString& file : files) {
+        const QByteArray first_bytes = file_bytes(out_path(file));
+        QVERIFY2(!first_bytes.isEmpty(), qPrintable(file));
+        QVERIFY2(first_bytes == file_bytes(second.filePath(file)), qPrintable(file));
+    }
+}
+
+void TestMakeAssets::unusable_output_root_fails() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString blocker = dir.filePath(QStringLiteral("not-a-folder"));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    const RunResult result = run_tool({blocker});
+    QVERIFY(result.finished);
+    QVERIFY(result.exit_code != 0);
+    QVERIFY(!result.errors.isEmpty());
+
+    const RunResult no_root = run_tool({});
+    QVERIFY(no_root.finished);
+    QVERIFY(no_root.exit_code != 0);
+}
+
+VELVIX_TEST_MAIN(TestMakeAssets, QGuiApplication)
+
+#include "tst_make_assets.moc"
