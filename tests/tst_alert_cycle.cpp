@@ -519,23 +519,34 @@ void TestAlertCycle::overlay_restores_the_painter() {
 
 void TestAlertCycle::badge_pill_reaches_the_painter_data() {
     QTest::addColumn<QString>("mode");
+    QTest::addColumn<double>("scale");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QPoint>("inside");
-    QTest::addColumn<QPoint>("outside");
+    QTest::addColumn<QPoint>("left_of");
+    QTest::addColumn<QPoint>("below");
 
-    // Inside the pill's left end, clear of the centred text; and just below the pill.
-    QTest::newRow("digital") << MODE_DIGITAL << QSize(340, 140) << QPoint(82, 17) << QPoint(82, 32);
-    QTest::newRow("analog") << MODE_ANALOG << QSize(260, 260) << QPoint(42, 25) << QPoint(42, 40);
+    // Just inside the pill's left end at its middle row, clear of the centred text; two pixels
+    // left of the box; and just below it. The boxes: 190 wide from x = 75 (340 × 140) and from
+    // x = 35 (260 × 260), 162.24 wide from x = 22.88 (208 × 208).
+    QTest::newRow("digital") << MODE_DIGITAL << 1.0 << QSize(340, 140) << QPoint(78, 17)
+                             << QPoint(72, 17) << QPoint(82, 32);
+    QTest::newRow("analog") << MODE_ANALOG << 1.0 << QSize(260, 260) << QPoint(38, 25)
+                            << QPoint(32, 25) << QPoint(42, 40);
+    QTest::newRow("analog at 0.8") << MODE_ANALOG << 0.8 << QSize(208, 208) << QPoint(26, 25)
+                                   << QPoint(20, 25) << QPoint(30, 40);
 }
 
 void TestAlertCycle::badge_pill_reaches_the_painter() {
     QFETCH(QString, mode);
+    QFETCH(double, scale);
     QFETCH(QSize, size);
     QFETCH(QPoint, inside);
-    QFETCH(QPoint, outside);
+    QFETCH(QPoint, left_of);
+    QFETCH(QPoint, below);
 
     SettingsManager store;
     store.set("mode", mode.toStdString());
+    store.set("scale", scale);
     Rig rig(store);
     QCOMPARE(rig.window.size(), size);
     const QImage plain = rig.paint();
@@ -550,9 +561,14 @@ void TestAlertCycle::badge_pill_reaches_the_painter() {
     QVERIFY2(close_to(frame.pixel(inside), expected, 6),
              qPrintable(rgba_text(frame.pixel(inside)) + QStringLiteral(", expected about ") +
                         rgba_text(expected)));
-    QVERIFY2(close_to(frame.pixel(outside), plain.pixel(outside), 24),
-             qPrintable(rgba_text(frame.pixel(outside)) + QStringLiteral(", was ") +
-                        rgba_text(plain.pixel(outside))));
+    for (const QPoint& outside : {left_of, below}) {
+        QVERIFY2(
+            close_to(frame.pixel(outside), plain.pixel(outside), 24),
+            qPrintable(QStringLiteral("(%1, %2): %3, was %4")
+                           .arg(outside.x())
+                           .arg(outside.y())
+                           .arg(rgba_text(frame.pixel(outside)), rgba_text(plain.pixel(outside)))));
+    }
 }
 
 void TestAlertCycle::aurora_head_reaches_the_painter_data() {

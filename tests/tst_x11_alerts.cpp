@@ -152,26 +152,27 @@ void TestX11Alerts::hourly_switch_resizes_and_stores_the_mode() {
     VERIFY_OK(card);
     QCOMPARE(*card, kCard);
 
-    const auto dial = poll_until([&] { return m_session.client_geometry(gadget.window()); },
-                                 [](const QRect& seen) { return seen == kDial; },
-                                 std::chrono::milliseconds(15000));
-    VERIFY_OK(dial);
-    QCOMPARE(*dial, kDial);
-
+    // The store records the switch first, so a window that did not follow shows as such.
     const auto settings = poll_until([&] { return home.read_settings_json(); },
                                      [](const nlohmann::ordered_json& json) {
                                          // The mode and the two coordinates are three saves.
                                          return json.value("mode", std::string()) == "analog" &&
                                                 json.value("window_x", 0) == kDial.x() &&
                                                 json.value("window_y", 0) == kDial.y();
-                                     });
+                                     },
+                                     std::chrono::milliseconds(15000));
     VERIFY_OK(settings);
-    QCOMPARE(QString::fromStdString(settings->value("mode", std::string())),
-             QStringLiteral("analog"));
+    QVERIFY2(settings->value("mode", std::string()) == "analog",
+             qPrintable(QString::fromStdString(settings->dump()) + gadget.log()));
     QCOMPARE(settings->value("window_x", 0), kDial.x());
     QCOMPARE(settings->value("window_y", 0), kDial.y());
     QCOMPARE(QString::fromStdString(settings->value("analog_theme", std::string())),
              QStringLiteral("classic_swiss"));
+
+    const auto dial = poll_until([&] { return m_session.client_geometry(gadget.window()); },
+                                 [](const QRect& seen) { return seen == kDial; });
+    VERIFY_OK(dial);
+    QCOMPARE(*dial, kDial);
 }
 
 VELVIX_TEST_MAIN(TestX11Alerts, QCoreApplication)

@@ -1,0 +1,209 @@
+// Microseconds per alert frame, the way the window paints one: a fresh painter with
+// antialiasing on an ARGB32 premultiplied surface, the face of the default theme of each mode,
+// then the alert overlay (style and time badge) at progress 0.35, near the envelope's peak.
+//
+//   bench_alerts [runs] [warm-up runs] [pool threads]      (defaults: 400, 50, Qt's own)
+//
+// For each style over each face kind at scale 1.0 and 2.0 it prints the median wall time of
+// the face alone, of the face with the overlay and of the overlay alone (over a cleared
+// surface), the ratio of the face with the overlay to the face alone, and the process CPU time
+// (all threads) per face-with-overlay frame. The settings live in a scratch home. As in
+// bench_faces, the raster engine hands large span runs to the global thread pool, which the
+// third argument caps.
+
+#include "velvix/config.h"
+#include "velvix/core/settings_manager.h"
+#include "velvix/core/time_engine.h"
+#include "velvix/themes/analog_themes.h"
+#include "velvix/themes/base_theme.h"
+#include "velvix/themes/digital_themes.h"
+#include "velvix/ui/analog_renderer.h"
+#include "velvix/ui/digital_renderer.h"
+#include "velvix/ui/font_substitutes.h"
+#include "velvix/ui/watch_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <vector>
+
+namespace velvix {
+namespace {
+
+constexpr int DOTS_PER_METER_96_DPI = 3780;
+constexpr int ROUNDS = 10;
+constexpr double PROGRESS = 0.35;
+
+double process_cpu_us() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto us = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec);
+    };
+    return us(usage.ru_utime) + us(usage.ru_stime);
+}
+
+enum class Layers { Face, FaceAndOverlay, Overlay };
+
+struct Case {
+    QString style;
+    QString mode;
+    double scale = 1.0;
+    QImage image;
+    std::vector<double> samples[3];
+    double cpu_us = 0; // face with overlay only
+};
+
+double percentile(std::vector<double> samples, double fraction) {
+    std::sort(samples.begin(), samples.end());
+    return samples[static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1))];
+}
+
+class Bench {
+public:
+    Bench(SettingsManager& store, const WatchWindow& window)
+        : m_store(store)
+        , m_window(window)
+        , m_snapshot(TimeEngine::snapshot_at(2026, 8, 30, 10, 9, 30, 250)) {}
+
+    void paint(Case& c, Layers layers, int count, bool record) {
+        m_store.set("flash_style", c.style.toStdString());
+        const QRectF rect(QPointF(0, 0), c.image.size());
+        const double cpu_start = process_cpu_us();
+        for (int i = 0; i < count; ++i) {
+            c.image.fill(Qt::transparent);
+            QPainter painter(&c.image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            const auto start = std::chrono::steady_clock::now();
+            if (layers != Layers::Overlay)
+                face(painter, rect, c.mode);
+            if (layers != Layers::Face)
+                m_window._render_flash_overlay(painter, rect, PROGRESS, m_snapshot, c.mode);
+            const auto end = std::chrono::steady_clock::now();
+            if (record)
+                c.samples[static_cast<int>(layers)].push_back(
+                    std::chrono::duration<double, std::micro>(end - start).count());
+        }
+        if (record && layers == Layers::FaceAndOverlay)
+            c.cpu_us += process_cpu_us() - cpu_start;
+    }
+
+private:
+    void face(QPainter& painter, const QRectF& rect, const QString& mode) const {
+        if (mode == MODE_DIGITAL)
+            DigitalRenderer::render(painter, rect, m_snapshot,
+                                    get_digital_theme(m_store.get_text("digital_theme")));
+        else
+            AnalogRenderer::render(painter, rect, m_snapshot,
+                                   get_analog_theme(m_store.get_text("analog_theme")));
+    }
+
+    SettingsManager& m_store;
+    const WatchWindow& m_window;
+    TimeSnapshot m_snapshot;
+};
+
+int positive_argument(int argc, char** argv, int index, int fallback) {
+    if (argc <= index)
+        return fallback;
+    const int value = std::atoi(argv[index]);
+    return value > 0 ? value : fallback;
+}
+
+} // namespace
+} // namespace velvix
+
+int main(int argc, char** argv) {
+    using namespace velvix;
+
+    // The store follows HOME and XDG_CONFIG_HOME, read once: both point at a scratch folder
+    // before the application object exists, so the user's settings are never touched.
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/velvix-bench-XXXXXX"));
+    if (!home.isValid()) {
+        std::fprintf(stderr, "cannot create a temporary home folder\n");
+        return 2;
+    }
+    const QByteArray home_path = QFile::encodeName(home.path());
+    qputenv("HOME", home_path);
+    qputenv("XDG_CONFIG_HOME", home_path + "/.config");
+    // The gadget's own start-up environment.
+    if (!qEnvironmentVariableIsSet("QT_MAX_CACHED_GLYPH_SIZE"))
+        qputenv("QT_MAX_CACHED_GLYPH_SIZE", "256");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    QDir().mkpath(APP_DATA_DIR());
+    register_font_substitutes();
+    QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
+
+    const int runs = positive_argument(argc, argv, 1, 400);
+    const int warm_up = positive_argument(argc, argv, 2, 50);
+    const int pool_threads = positive_argument(argc, argv, 3, 0);
+    if (pool_threads > 0)
+        QThreadPool::globalInstance()->setMaxThreadCount(pool_threads);
+
+    SettingsManager store;
+    WatchWindow window(store);
+    window.tick_timer()->stop();
+    Bench bench(store, window);
+
+    std::vector<Case> cases;
+    for (const auto& [style, option] : FLASH_ANIMATION_STYLES) {
+        for (const QString& mode : {MODE_DIGITAL, MODE_ANALOG}) {
+            for (const double scale : {1.0, 2.0}) {
+                const FaceKind kind = mode == MODE_DIGITAL ? FaceKind::Digital : FaceKind::Analog;
+                QImage image(window_size_for(kind, scale), QImage::Format_ARGB32_Premultiplied);
+                image.setDotsPerMeterX(DOTS_PER_METER_96_DPI);
+                image.setDotsPerMeterY(DOTS_PER_METER_96_DPI);
+                cases.push_back({style, mode, scale, image, {}, 0});
+            }
+        }
+    }
+
+    const Layers all_layers[] = {Layers::Face, Layers::FaceAndOverlay, Layers::Overlay};
+    for (Case& c : cases) {
+        for (const Layers layers : all_layers)
+            bench.paint(c, layers, warm_up, false);
+    }
+    // Rounds over all cases, so that a passing load on the machine spreads over all of them.
+    const int per_round = std::max(1, runs / ROUNDS);
+    for (int round = 0; round < ROUNDS; ++round) {
+        for (Case& c : cases) {
+            for (const Layers layers : all_layers)
+                bench.paint(c, layers, per_round, true);
+        }
+    }
+
+    std::printf("µs per paint at progress %.2f: median wall time of the face alone, the face "
+                "with the overlay and the overlay alone; p90 and process CPU (all threads) of "
+                "the face with the overlay\n%d runs each after %d warm-up, in %d rounds; "
+                "QT_MAX_CACHED_GLYPH_SIZE=%s; global thread pool %d threads\n",
+                PROGRESS, per_round * ROUNDS, warm_up, ROUNDS,
+                qgetenv("QT_MAX_CACHED_GLYPH_SIZE").constData(),
+                QThreadPool::globalInstance()->maxThreadCount());
+    std::printf("%-18s %-8s %5s %9s %10s %9s %9s %9s %7s\n", "style", "mode", "scale", "face",
+                "face+alert", "alert", "p90", "cpu", "ratio");
+    for (const Case& c : cases) {
+        const double face = percentile(c.samples[0], 0.5);
+        const double both = percentile(c.samples[1], 0.5);
+        std::printf("%-18s %-8s %5.1f %9.1f %10.1f %9.1f %9.1f %9.1f %7.2f\n", qPrintable(c.style),
+                    qPrintable(c.mode), c.scale, face, both, percentile(c.samples[2], 0.5),
+                    percentile(c.samples[1], 0.9),
+                    c.cpu_us / static_cast<double>(c.samples[1].size()), both / face);
+    }
+    return 0;
+}
