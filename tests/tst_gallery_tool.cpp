@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -13,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <array>
 
 namespace {
 
@@ -52,6 +55,36 @@ QSize expected_face_size(const QString& file_name, QString* key) {
     return {static_cast<int>(width * scale), static_cast<int>(height * scale)};
 }
 
+const std::array<int, 3> kAlertPercents = {15, 35, 60};
+const QStringList kModes = {QStringLiteral("digital"), QStringLiteral("analog")};
+
+QString alert_file(const QString& style, const QString& mode, int percent) {
+    return QStringLiteral("%1-%2-%3.png").arg(style, mode).arg(percent);
+}
+
+QString palette_file(const QString& palette) {
+    return QStringLiteral("palette-%1.png").arg(palette);
+}
+
+// Every frame is drawn over a face at scale 1.0; the palette frames over the digital card.
+QSize expected_alert_size(const QString& file_name) {
+    static const QRegularExpression style_pattern(
+        QStringLiteral("^([a-z_]+)-(digital|analog)-([0-9]+)\\.png$"));
+    static const QRegularExpression palette_pattern(QStringLiteral("^palette-([a-z_]+)\\.png$"));
+    const QRegularExpressionMatch style_match = style_pattern.match(file_name);
+    if (style_match.hasMatch() &&
+        velvix::FLASH_ANIMATION_STYLES.contains(style_match.captured(1))) {
+        if (style_match.captured(2) == QLatin1String("digital"))
+            return {velvix::DIGITAL_BASE_WIDTH, velvix::DIGITAL_BASE_HEIGHT};
+        return {velvix::ANALOG_BASE_WIDTH, velvix::ANALOG_BASE_HEIGHT};
+    }
+    const QRegularExpressionMatch palette_match = palette_pattern.match(file_name);
+    if (palette_match.hasMatch() &&
+        velvix::FLASH_COLOR_PALETTES.contains(palette_match.captured(1)))
+        return {velvix::DIGITAL_BASE_WIDTH, velvix::DIGITAL_BASE_HEIGHT};
+    return {};
+}
+
 } // namespace
 
 class TestGalleryTool : public QObject {
@@ -63,15 +96,27 @@ private slots:
     void face_files_data();
     void face_files();
     void contact_sheet();
+    void writes_every_alert_frame();
+    void alert_files_data();
+    void alert_files();
+    void alert_frames_differ_data();
+    void alert_frames_differ();
+    void alert_sheet();
+    void leaves_the_callers_settings_alone();
+    void unusable_output_folder_fails_data();
     void unusable_output_folder_fails();
 
 private:
     QTemporaryDir m_out{QDir::tempPath() + QStringLiteral("/velvix-gallery-XXXXXX")};
     QDir faces_dir() const { return QDir(m_out.filePath(QStringLiteral("faces"))); }
+    QDir alerts_dir() const { return QDir(m_out.filePath(QStringLiteral("alerts"))); }
 };
 
 void TestGalleryTool::initTestCase() {
     QVERIFY(m_out.isValid());
+    // Where a store of this process's home would write its JSON backup, so a tool that used
+    // the caller's settings would leave a file behind.
+    QVERIFY(QDir().mkpath(QDir::home().filePath(QStringLiteral(".velvix"))));
     const RunResult result = run_gallery({m_out.path()});
     QVERIFY2(result.finished, "the gallery tool did not finish");
     QVERIFY2(result.exit_code == 0, result.errors.constData());
@@ -127,19 +172,127 @@ void TestGalleryTool::contact_sheet() {
     QCOMPARE(qAlpha(sheet.pixel(sheet.width() - 1, sheet.height() - 1)), 255);
 }
 
+void TestGalleryTool::writes_every_alert_frame() {
+    const QDir alerts = alerts_dir();
+    for (const auto& [style, record] : velvix::FLASH_ANIMATION_STYLES) {
+        for (const QString& mode : kModes) {
+            for (const int percent : kAlertPercents) {
+                const QString name = alert_file(style, mode, percent);
+                QVERIFY2(alerts.exists(name), qPrintable(name));
+            }
+        }
+    }
+    for (const auto& [palette, record] : velvix::FLASH_COLOR_PALETTES)
+        QVERIFY2(alerts.exists(palette_file(palette)), qPrintable(palette));
+}
+
+void TestGalleryTool::alert_files_data() {
+    QTest::addColumn<QString>("file_name");
+    const QStringList files = alerts_dir().entryList(QDir::Files, QDir::Name);
+    QVERIFY(!files.isEmpty());
+    for (const QString& file : files)
+        QTest::newRow(qPrintable(file)) << file;
+}
+
+// Each frame is an alert over a whole face, on the same transparent ground as the faces.
+void TestGalleryTool::alert_files() {
+    QFETCH(QString, file_name);
+    const QSize expected = expected_alert_size(file_name);
+    QVERIFY2(expected.isValid(), "file name does not say a known style and mode, or palette");
+
+    const QImage image(alerts_dir().filePath(file_name));
+    QVERIFY2(!image.isNull(), "not a readable image");
+    QCOMPARE(image.size(), expected);
+    QVERIFY(image.hasAlphaChannel());
+    QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+    QVERIFY(qAlpha(image.pixel(image.width() / 2, image.height() / 2)) > 0);
+}
+
+void TestGalleryTool::alert_frames_differ_data() {
+    QTest::addColumn<QStringList>("files");
+    for (const QString& mode : kModes) {
+        for (const int percent : kAlertPercents) {
+            QStringList files;
+            for (const auto& [style, record] : velvix::FLASH_ANIMATION_STYLES)
+                files.append(alert_file(style, mode, percent));
+            QTest::addRow("styles, %s at %d %%", qPrintable(mode), percent) << files;
+        }
+    }
+    for (const auto& [style, record] : velvix::FLASH_ANIMATION_STYLES) {
+        for (const QString& mode : kModes) {
+            QStringList files;
+            for (const int percent : kAlertPercents)
+                files.append(alert_file(style, mode, percent));
+            QTest::addRow("steps of %s, %s", qPrintable(style), qPrintable(mode)) << files;
+        }
+    }
+    QStringList palettes;
+    for (const auto& [palette, record] : velvix::FLASH_COLOR_PALETTES)
+        palettes.append(palette_file(palette));
+    QTest::newRow("palettes") << palettes;
+}
+
+// Frames that claim another style, step or palette must show one: a choice that never reached
+// the overlay would draw the same picture under every caption.
+void TestGalleryTool::alert_frames_differ() {
+    QFETCH(QStringList, files);
+    QList<QImage> images;
+    for (const QString& file : files) {
+        const QImage image(alerts_dir().filePath(file));
+        QVERIFY2(!image.isNull(), qPrintable(file));
+        images.append(image.convertToFormat(QImage::Format_ARGB32));
+    }
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        for (qsizetype j = i + 1; j < images.size(); ++j) {
+            const QString pair = files.at(i) + QStringLiteral(" and ") + files.at(j);
+            QVERIFY2(images.at(i) != images.at(j), qPrintable(pair));
+        }
+    }
+}
+
+void TestGalleryTool::alert_sheet() {
+    const QImage sheet(m_out.filePath(QStringLiteral("alerts.png")));
+    QVERIFY2(!sheet.isNull(), "alerts.png is not a readable image");
+    // A row of three steps over each face, one row per style and one of palettes below.
+    QVERIFY(sheet.width() > 3 * (velvix::DIGITAL_BASE_WIDTH + velvix::ANALOG_BASE_WIDTH));
+    QVERIFY(sheet.height() > velvix::FLASH_ANIMATION_STYLES.size() * velvix::ANALOG_BASE_HEIGHT +
+                                 velvix::DIGITAL_BASE_HEIGHT);
+    QCOMPARE(qAlpha(sheet.pixel(0, 0)), 255);
+    QCOMPARE(qAlpha(sheet.pixel(sheet.width() - 1, sheet.height() - 1)), 255);
+}
+
+// The tool picks styles and palettes through a settings store of its own; nothing of it may
+// land in the settings of whoever runs it.
+void TestGalleryTool::leaves_the_callers_settings_alone() {
+    const QString config_home = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QVERIFY(!config_home.isEmpty());
+    QVERIFY(!QFileInfo::exists(QDir(config_home).filePath(QStringLiteral("Quorvane"))));
+    QVERIFY(!QFileInfo::exists(QDir::home().filePath(QStringLiteral(".velvix/settings.json"))));
+}
+
+void TestGalleryTool::unusable_output_folder_fails_data() {
+    QTest::addColumn<QString>("blocked");
+    QTest::newRow("output folder") << QString();
+    QTest::newRow("alert frames folder") << QStringLiteral("alerts");
+}
+
 void TestGalleryTool::unusable_output_folder_fails() {
+    QFETCH(QString, blocked);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString blocker = dir.filePath(QStringLiteral("not-a-folder"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const QString blocker = blocked.isEmpty() ? out : QDir(out).filePath(blocked);
+    QVERIFY(QDir().mkpath(QFileInfo(blocker).path()));
     QFile file(blocker);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
 
-    const RunResult result = run_gallery({blocker});
+    const RunResult result = run_gallery({out});
     QVERIFY(result.finished);
     QVERIFY(result.exit_code != 0);
     QVERIFY(!result.errors.isEmpty());
-    QVERIFY(!QFile::exists(blocker + QStringLiteral("/gallery.png")));
+    QVERIFY(!QFile::exists(QDir(out).filePath(QStringLiteral("gallery.png"))));
+    QVERIFY(!QFile::exists(QDir(out).filePath(QStringLiteral("alerts.png"))));
 }
 
 VELVIX_TEST_MAIN(TestGalleryTool, QGuiApplication)

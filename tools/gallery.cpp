@@ -1,11 +1,15 @@
 // Renders every face to its own PNG and composes one contact sheet of them, so users and
-// reviewers can see all themes side by side without starting the gadget.
+// reviewers can see all themes side by side without starting the gadget; a second sheet shows
+// the alert styles and glow palettes over the faces.
 //
 //   velvix_gallery [output-folder]      (default: gallery)
 //
-// Writes <output-folder>/gallery.png and <output-folder>/faces/<mode>-<theme>-<percent>.png.
+// Writes <output-folder>/gallery.png, <output-folder>/faces/<mode>-<theme>-<percent>.png,
+// <output-folder>/alerts.png, <output-folder>/alerts/<style>-<mode>-<percent>.png and
+// <output-folder>/alerts/palette-<palette>.png.
 
 #include "velvix/config.h"
+#include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/base_theme.h"
@@ -13,13 +17,15 @@
 #include "velvix/ui/analog_renderer.h"
 #include "velvix/ui/digital_renderer.h"
 #include "velvix/ui/font_substitutes.h"
+#include "velvix/ui/watch_window.h"
 
+#include <QApplication>
+#include <QByteArray>
 #include <QColor>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QList>
@@ -27,9 +33,12 @@
 #include <QRadialGradient>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 namespace velvix {
@@ -48,6 +57,9 @@ constexpr int CAPTION_HEIGHT = 40;
 constexpr int TITLE_HEIGHT = 34;
 // Four digital cards side by side at scale 1.0 decide the sheet's width.
 constexpr int SHEET_CONTENT_WIDTH = 4 * DIGITAL_BASE_WIDTH + 3 * TILE_GAP;
+// One style's frames over both faces make one row of the alert sheet.
+constexpr int ALERT_SHEET_CONTENT_WIDTH =
+    3 * DIGITAL_BASE_WIDTH + 3 * ANALOG_BASE_WIDTH + 5 * TILE_GAP;
 
 // Ten past ten frames the brand between the hands, as watch photographs do; a Wednesday
 // puts the longest weekday name in the digital footer.
@@ -168,6 +180,110 @@ SheetSection scale_section(const TimeSnapshot& snapshot, double scale,
     return section;
 }
 
+// The alert frames carry the badge of a real top-of-the-hour alert, so they are drawn on the
+// hour of the faces' day, not at ten past ten.
+constexpr int ALERT_MINUTE = 0;
+constexpr int ALERT_SECOND = 0;
+// Rising, at the envelope's peak and fading: the three looks of one alert.
+constexpr std::array<double, 3> ALERT_STEPS = {0.15, 0.35, 0.6};
+constexpr double PALETTE_STEP = 0.35;
+const QString ALERT_REASON = QStringLiteral("Top of the Hour");
+const QString STYLE_PALETTE = QStringLiteral("quorvane_glow");
+// The halo near its first breath tints the whole card in the glow and primary colours and
+// rings it in the primary, with the badge in the secondary: every palette reads at a glance,
+// where the aurora shows its colours only in the small head.
+const QString PALETTE_STYLE = QStringLiteral("breathing_halo");
+
+QString mode_key(FaceMode mode) {
+    return mode == FaceMode::Digital ? MODE_DIGITAL : MODE_ANALOG;
+}
+
+QString progress_text(double progress) {
+    return QStringLiteral("progress %1").arg(QString::number(progress, 'f', 2));
+}
+
+QString alert_file_name(const QString& style, FaceMode mode, double progress) {
+    const int percent = static_cast<int>(progress * 100.0 + 0.5);
+    return QStringLiteral("%1-%2-%3.png").arg(style, mode_key(mode)).arg(percent);
+}
+
+// Frames go through the window's own overlay, so palette lookup, envelope and badge are the
+// gadget's. The window is never shown and its store lives in the temporary home main sets up;
+// style and palette are chosen the way a user chooses them, through the store.
+class AlertStudio {
+public:
+    // Only the reason of the started alert shows: each frame passes its own progress.
+    AlertStudio()
+        : m_window(m_settings) {
+        m_window.trigger_visual_flash(std::nullopt, ALERT_REASON);
+    }
+
+    QImage frame(FaceMode mode, const QString& style, const QString& palette, double progress,
+                 const TimeSnapshot& snapshot) {
+        m_settings.set("flash_style", style.toStdString());
+        m_settings.set("flash_color", palette.toStdString());
+        const QSize size = window_size(mode, 1.0);
+        const QRectF rect(QPointF(0, 0), size);
+        QImage image = transparent_image(size);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        if (mode == FaceMode::Digital)
+            DigitalRenderer::render(painter, rect, snapshot,
+                                    get_digital_theme(m_settings.get_text("digital_theme")));
+        else
+            AnalogRenderer::render(painter, rect, snapshot,
+                                   get_analog_theme(m_settings.get_text("analog_theme")));
+        m_window._render_flash_overlay(painter, rect, progress, snapshot, mode_key(mode));
+        painter.end();
+        return image;
+    }
+
+    QString badge(const TimeSnapshot& snapshot) const { return m_window.badge_text_for(snapshot); }
+
+private:
+    SettingsManager m_settings;
+    WatchWindow m_window;
+};
+
+// One section per style: each row holds the three steps over the digital card, then over the
+// analog dial.
+SheetSection style_section(AlertStudio& studio, const QString& style_key, const NamedOption& style,
+                           const TimeSnapshot& snapshot) {
+    SheetSection section{style.name + QStringLiteral(" · ") + studio.badge(snapshot), {}};
+    for (const FaceMode mode : {FaceMode::Digital, FaceMode::Analog}) {
+        for (const double step : ALERT_STEPS) {
+            section.shots.append({alert_file_name(style_key, mode, step), style.name,
+                                  mode_key(mode) + QStringLiteral(" · ") + progress_text(step),
+                                  studio.frame(mode, style_key, STYLE_PALETTE, step, snapshot)});
+        }
+    }
+    return section;
+}
+
+SheetSection palette_section(AlertStudio& studio, const TimeSnapshot& snapshot) {
+    const NamedOption* style = FLASH_ANIMATION_STYLES.find(PALETTE_STYLE);
+    SheetSection section{QStringLiteral("Glow palettes · ") + style->name + QStringLiteral(" at ") +
+                             progress_text(PALETTE_STEP),
+                         {}};
+    for (const auto& [key, palette] : FLASH_COLOR_PALETTES) {
+        section.shots.append(
+            {QStringLiteral("palette-%1.png").arg(key), palette.name,
+             mode_key(FaceMode::Digital) + QStringLiteral(" · ") + progress_text(PALETTE_STEP),
+             studio.frame(FaceMode::Digital, PALETTE_STYLE, key, PALETTE_STEP, snapshot)});
+    }
+    return section;
+}
+
+QList<SheetSection> alert_sections(const TimeSnapshot& snapshot) {
+    AlertStudio studio;
+    QList<SheetSection> sections;
+    for (const auto& [key, style] : FLASH_ANIMATION_STYLES)
+        sections.append(style_section(studio, key, style, snapshot));
+    sections.append(palette_section(studio, snapshot));
+    return sections;
+}
+
 QFont caption_font(qreal point_size, QFont::Weight weight) {
     QFont font(QStringLiteral("Noto Sans"), -1, weight);
     font.setPointSizeF(point_size);
@@ -189,13 +305,13 @@ struct RowLayout {
     int face_height = 0;
 };
 
-QList<RowLayout> layout_rows(const QList<FaceShot>& shots) {
+QList<RowLayout> layout_rows(const QList<FaceShot>& shots, int content_width) {
     QList<RowLayout> rows;
     RowLayout row;
     for (qsizetype i = 0; i < shots.size(); ++i) {
         const int width = tile_width(shots.at(i));
         const int needed = row.indices.isEmpty() ? width : row.width + TILE_GAP + width;
-        if (!row.indices.isEmpty() && needed > SHEET_CONTENT_WIDTH) {
+        if (!row.indices.isEmpty() && needed > content_width) {
             rows.append(row);
             row = {};
         }
@@ -215,8 +331,8 @@ int rows_height(const QList<RowLayout>& rows) {
     return height + ROW_GAP * static_cast<int>(std::max<qsizetype>(rows.size() - 1, 0));
 }
 
-int section_height(const SheetSection& section) {
-    return TITLE_HEIGHT + rows_height(layout_rows(section.shots));
+int section_height(const SheetSection& section, int content_width) {
+    return TITLE_HEIGHT + rows_height(layout_rows(section.shots, content_width));
 }
 
 void paint_backdrop(QPainter& painter, const QRect& area) {
@@ -251,16 +367,17 @@ void paint_caption(QPainter& painter, const QRectF& box, const FaceShot& shot) {
 }
 
 // Returns the height the section took.
-int paint_section(QPainter& painter, const SheetSection& section, QPoint origin) {
+int paint_section(QPainter& painter, const SheetSection& section, QPoint origin,
+                  int content_width) {
     const QFont title_font = caption_font(13, QFont::Bold);
     painter.setFont(title_font);
     painter.setPen(QColor(0xF3, 0xF4, 0xF6));
-    painter.drawText(QRect(origin.x(), origin.y(), SHEET_CONTENT_WIDTH, TITLE_HEIGHT - 8),
+    painter.drawText(QRect(origin.x(), origin.y(), content_width, TITLE_HEIGHT - 8),
                      Qt::AlignLeft | Qt::AlignVCenter, section.title);
 
     int y = origin.y() + TITLE_HEIGHT;
-    for (const RowLayout& row : layout_rows(section.shots)) {
-        int x = origin.x() + (SHEET_CONTENT_WIDTH - row.width) / 2;
+    for (const RowLayout& row : layout_rows(section.shots, content_width)) {
+        int x = origin.x() + (content_width - row.width) / 2;
         for (const qsizetype index : row.indices) {
             const FaceShot& shot = section.shots.at(index);
             const int width = tile_width(shot);
@@ -275,17 +392,17 @@ int paint_section(QPainter& painter, const SheetSection& section, QPoint origin)
         }
         y += row.face_height + CAPTION_GAP + CAPTION_HEIGHT + ROW_GAP;
     }
-    return section_height(section);
+    return section_height(section, content_width);
 }
 
-QImage compose_sheet(const QList<SheetSection>& sections) {
+QImage compose_sheet(const QList<SheetSection>& sections, int content_width) {
     int content_height = 0;
     for (const SheetSection& section : sections)
-        content_height += section_height(section);
+        content_height += section_height(section, content_width);
     content_height += SECTION_GAP * static_cast<int>(std::max<qsizetype>(sections.size() - 1, 0));
 
     QImage sheet = transparent_image(
-        QSize(SHEET_CONTENT_WIDTH + 2 * SHEET_MARGIN, content_height + 2 * SHEET_MARGIN));
+        QSize(content_width + 2 * SHEET_MARGIN, content_height + 2 * SHEET_MARGIN));
     QPainter painter(&sheet);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -293,7 +410,7 @@ QImage compose_sheet(const QList<SheetSection>& sections) {
 
     int y = SHEET_MARGIN;
     for (const SheetSection& section : sections)
-        y += paint_section(painter, section, QPoint(SHEET_MARGIN, y)) + SECTION_GAP;
+        y += paint_section(painter, section, QPoint(SHEET_MARGIN, y), content_width) + SECTION_GAP;
     return sheet;
 }
 
@@ -304,13 +421,29 @@ bool save_image(const QImage& image, const QString& path) {
     return false;
 }
 
+bool make_folder(const QString& path) {
+    if (QDir().mkpath(path))
+        return true;
+    std::fprintf(stderr, "velvix_gallery: cannot create %s\n", qPrintable(path));
+    return false;
+}
+
+bool save_shots(const QList<SheetSection>& sections, const QDir& folder) {
+    for (const SheetSection& section : sections) {
+        for (const FaceShot& shot : section.shots) {
+            if (!save_image(shot.image, folder.filePath(shot.file_name)))
+                return false;
+        }
+    }
+    return true;
+}
+
 int run(const QString& output_folder) {
     const QDir out(output_folder);
     const QString faces_folder = out.filePath(QStringLiteral("faces"));
-    if (!QDir().mkpath(faces_folder)) {
-        std::fprintf(stderr, "velvix_gallery: cannot create %s\n", qPrintable(faces_folder));
+    const QString alerts_folder = out.filePath(QStringLiteral("alerts"));
+    if (!make_folder(faces_folder) || !make_folder(alerts_folder))
         return 1;
-    }
 
     const GalleryMoment at;
     const TimeSnapshot snapshot =
@@ -326,17 +459,23 @@ int run(const QString& output_folder) {
                       {QStringLiteral("quorvane_chronometer")}),
     };
 
-    const QDir faces(faces_folder);
-    for (const SheetSection& section : sections) {
-        for (const FaceShot& shot : section.shots) {
-            if (!save_image(shot.image, faces.filePath(shot.file_name)))
-                return 1;
-        }
-    }
-    const QString sheet_path = out.filePath(QStringLiteral("gallery.png"));
-    if (!save_image(compose_sheet(sections), sheet_path))
+    if (!save_shots(sections, QDir(faces_folder)))
         return 1;
-    std::printf("%s\n", qPrintable(QDir::toNativeSeparators(sheet_path)));
+    const QString sheet_path = out.filePath(QStringLiteral("gallery.png"));
+    if (!save_image(compose_sheet(sections, SHEET_CONTENT_WIDTH), sheet_path))
+        return 1;
+
+    const TimeSnapshot on_the_hour =
+        TimeEngine::snapshot_at(at.year, at.month, at.day, at.hour, ALERT_MINUTE, ALERT_SECOND, 0);
+    const QList<SheetSection> alerts = alert_sections(on_the_hour);
+    if (!save_shots(alerts, QDir(alerts_folder)))
+        return 1;
+    const QString alerts_path = out.filePath(QStringLiteral("alerts.png"));
+    if (!save_image(compose_sheet(alerts, ALERT_SHEET_CONTENT_WIDTH), alerts_path))
+        return 1;
+
+    std::printf("%s\n%s\n", qPrintable(QDir::toNativeSeparators(sheet_path)),
+                qPrintable(QDir::toNativeSeparators(alerts_path)));
     return 0;
 }
 
@@ -347,10 +486,23 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QGuiApplication app(argc, argv);
+    // The alert frames choose style and palette through a settings store; pointing the home
+    // folders at a throw-away one before any store exists keeps the user's own settings out
+    // of the pictures and untouched.
+    const QTemporaryDir home(QDir::tempPath() + QStringLiteral("/velvix-gallery-home-XXXXXX"));
+    if (!home.isValid()) {
+        std::fprintf(stderr, "velvix_gallery: cannot create a temporary home folder\n");
+        return 1;
+    }
+    const QByteArray home_path = QDir(home.path()).absolutePath().toLocal8Bit();
+    qputenv("HOME", home_path);
+    qputenv("XDG_CONFIG_HOME", home_path + "/.config");
+
+    QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Renders every Velvix face to PNG files and one contact sheet."));
+        QStringLiteral("Renders every Velvix face and alert style to PNG files and two contact "
+                       "sheets."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("output-folder"),
                                  QStringLiteral("Where to write the pictures (default: gallery)."));
