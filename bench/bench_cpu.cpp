@@ -3,10 +3,13 @@
 // the same rate (velvix_floor_window). Every run gets a home of its own with the face preset
 // in the native settings store.
 //
-//   bench_cpu [--seconds S] [--settle S] [--scale F] [--face mode:theme]...
+//   bench_cpu [--seconds S] [--settle S] [--scale F] [--face mode:theme]... [--gadget path]
+//             [--compare path]
 //
-// Defaults: 20 s measured per run after 2 s of settling, scale 1.0, all 14 faces. Each window
-// size's floor is measured before the faces and again after them; the ratio uses their mean.
+// Defaults: 20 s measured per run after 2 s of settling, scale 1.0, all 14 faces, the velvix of
+// this build. Each window size's floor is measured before the faces and again after them; the
+// ratio uses their mean. With --compare, a second build of the gadget (say, one from before a
+// change) runs right after the first on every face.
 // The CPU time is utime + stime of /proc/<pid>/stat, which counts every thread of the process.
 
 #include "support/x11_session.h"
@@ -127,12 +130,23 @@ int main(int argc, char** argv) {
     const QCommandLineOption face_option(QStringLiteral("face"),
                                          QStringLiteral("Only this face (repeatable)."),
                                          QStringLiteral("mode:theme"));
-    parser.addOptions({seconds_option, settle_option, scale_option, face_option});
+    const QCommandLineOption gadget_option(QStringLiteral("gadget"),
+                                           QStringLiteral("The gadget binary to measure."),
+                                           QStringLiteral("path"), GADGET);
+    const QCommandLineOption compare_option(
+        QStringLiteral("compare"),
+        QStringLiteral("A second gadget binary, measured right after the first on each face."),
+        QStringLiteral("path"));
+    parser.addOptions(
+        {seconds_option, settle_option, scale_option, face_option, gadget_option, compare_option});
     parser.process(app);
 
     const std::chrono::seconds span(parser.value(seconds_option).toInt());
     const std::chrono::seconds settle(parser.value(settle_option).toInt());
     const QString scale = parser.value(scale_option);
+    QStringList gadgets = {parser.value(gadget_option)};
+    if (parser.isSet(compare_option))
+        gadgets.append(parser.value(compare_option));
 
     QList<Face> faces;
     for (const QString& spec : parser.values(face_option)) {
@@ -177,19 +191,29 @@ int main(int argc, char** argv) {
     std::printf("CPU share of one core, %lld s per run after %lld s settling, scale %s\n",
                 static_cast<long long>(span.count()), static_cast<long long>(settle.count()),
                 qPrintable(scale));
+    for (int i = 0; i < gadgets.size(); ++i)
+        std::printf("gadget %c: %s\n", 'A' + i, qPrintable(gadgets[i]));
     measure_floors();
-    QList<std::pair<Face, double>> results;
+    // Per face, the share of each gadget binary, measured back to back so that a passing load
+    // on the machine falls on both alike.
+    QList<std::pair<Face, QList<double>>> results;
     for (const Face& face : faces) {
-        const Sample sample =
-            measure(session, GADGET, QStringLiteral("Velvix"), preset(face, scale), settle, span);
-        if (!sample.error.isEmpty()) {
-            std::fprintf(stderr, "%s %s: %s\n", qPrintable(face.mode), qPrintable(face.theme),
-                         qPrintable(sample.error));
-            continue;
+        QList<double> shares;
+        for (int i = 0; i < gadgets.size(); ++i) {
+            const Sample sample = measure(session, gadgets[i], QStringLiteral("Velvix"),
+                                          preset(face, scale), settle, span);
+            if (!sample.error.isEmpty()) {
+                std::fprintf(stderr, "%s %s: %s\n", qPrintable(face.mode), qPrintable(face.theme),
+                             qPrintable(sample.error));
+                break;
+            }
+            shares.append(sample.cpu_percent);
+            std::printf("face %c  %-22s %7.2f %%\n", 'A' + i, qPrintable(face.theme),
+                        sample.cpu_percent);
+            std::fflush(stdout);
         }
-        results.append({face, sample.cpu_percent});
-        std::printf("face    %-22s %7.2f %%\n", qPrintable(face.theme), sample.cpu_percent);
-        std::fflush(stdout);
+        if (shares.size() == gadgets.size())
+            results.append({face, shares});
     }
     measure_floors();
 
@@ -199,17 +223,25 @@ int main(int argc, char** argv) {
             sum += value;
         return values.isEmpty() ? 0.0 : sum / static_cast<double>(values.size());
     };
-    std::printf("\n%-8s %-22s %8s %8s %7s\n", "mode", "theme", "face %", "floor %", "ratio");
-    int over = 0;
-    for (const auto& [face, cpu] : results) {
+    std::printf("\n%-8s %-22s %8s", "mode", "theme", "floor %");
+    for (int i = 0; i < gadgets.size(); ++i)
+        std::printf("   face %c %%  ratio %c", 'A' + i, 'A' + i);
+    std::printf("\n");
+    QList<int> over(gadgets.size(), 0);
+    for (const auto& [face, shares] : results) {
         const double floor = mean(floors.value(face.mode));
-        const double ratio = floor > 0 ? cpu / floor : 0;
-        if (ratio > 1.5)
-            ++over;
-        std::printf("%-8s %-22s %8.2f %8.2f %7.2f\n", qPrintable(face.mode), qPrintable(face.theme),
-                    cpu, floor, ratio);
+        std::printf("%-8s %-22s %8.2f", qPrintable(face.mode), qPrintable(face.theme), floor);
+        for (int i = 0; i < shares.size(); ++i) {
+            const double ratio = floor > 0 ? shares[i] / floor : 0;
+            if (ratio > 1.5)
+                ++over[i];
+            std::printf("   %8.2f  %7.2f", shares[i], ratio);
+        }
+        std::printf("\n");
     }
-    std::printf("\nfaces above 1.5 x floor: %d of %lld\n", over,
-                static_cast<long long>(results.size()));
+    for (int i = 0; i < gadgets.size(); ++i)
+        std::printf("\ngadget %c: faces above 1.5 x floor: %d of %lld", 'A' + i, over[i],
+                    static_cast<long long>(results.size()));
+    std::printf("\n");
     return 0;
 }

@@ -1,12 +1,13 @@
 // Microseconds per face render, the way the window paints: a fresh painter state with
 // antialiasing on an ARGB32 premultiplied surface, the face drawn from nothing.
 //
-//   bench_faces [runs] [warm-up runs] [pool threads]      (defaults: 400, 50, Qt's own)
+//   bench_faces [runs] [warm-up runs] [pool threads]      (defaults: 400, 50, 1)
 //
 // Prints, for each of the 14 themes at scale 1.0 and 2.0, the median and the 90th percentile
 // of the wall time of `runs` renders after the warm-up, and the process CPU time (all
 // threads) per render over the same runs. Qt's raster engine hands large fills to the global
-// thread pool, so the CPU time can exceed the wall time; the third argument caps that pool.
+// thread pool, so the CPU time can differ from the wall time. The pool gets one thread, as
+// the gadget's start-up gives it; the third argument sets another count, 0 leaves Qt's own.
 
 #include "velvix/config.h"
 #include "velvix/core/time_engine.h"
@@ -136,10 +137,6 @@ int positive_argument(int argc, char** argv, int index, int fallback) {
 int main(int argc, char** argv) {
     using namespace velvix;
 
-    // The same environment the gadget starts with: main raises the glyph-cache limit before
-    // the application object exists, unless the user set it.
-    if (!qEnvironmentVariableIsSet("QT_MAX_CACHED_GLYPH_SIZE"))
-        qputenv("QT_MAX_CACHED_GLYPH_SIZE", "256");
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
@@ -149,7 +146,7 @@ int main(int argc, char** argv) {
 
     const int runs = positive_argument(argc, argv, 1, 400);
     const int warm_up = positive_argument(argc, argv, 2, 50);
-    const int pool_threads = positive_argument(argc, argv, 3, 0);
+    const int pool_threads = argc > 3 ? std::atoi(argv[3]) : 1;
     if (pool_threads > 0)
         QThreadPool::globalInstance()->setMaxThreadCount(pool_threads);
     const TimeSnapshot snapshot = TimeEngine::snapshot_at(2026, 8, 30, 10, 9, 30, 250);
@@ -170,11 +167,12 @@ int main(int argc, char** argv) {
             render_into(c, snapshot, per_round, true);
     }
 
+    const QByteArray glyph_limit = qgetenv("QT_MAX_CACHED_GLYPH_SIZE");
     std::printf("µs per render: median and 90th percentile of the wall time, process CPU per "
                 "render (all threads)\n%d runs per face after %d warm-up, in %d rounds; "
-                "QT_MAX_CACHED_GLYPH_SIZE=%s; global thread pool %d threads\n",
+                "QT_MAX_CACHED_GLYPH_SIZE %s; global thread pool %d threads\n",
                 per_round * ROUNDS, warm_up, ROUNDS,
-                qgetenv("QT_MAX_CACHED_GLYPH_SIZE").constData(),
+                glyph_limit.isEmpty() ? "unset" : glyph_limit.constData(),
                 QThreadPool::globalInstance()->maxThreadCount());
     std::printf("%-8s %-22s %9s %9s %9s   %9s %9s %9s\n", "", "", "scale 1.0", "", "", "scale 2.0",
                 "", "");

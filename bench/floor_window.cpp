@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
@@ -56,10 +57,9 @@ QSize size_from_settings() {
 
 int main(int argc, char** argv) {
     using namespace velvix;
-    // The same environment as the gadget's start-up, so both processes differ only in the face.
-    if (!qEnvironmentVariableIsSet("QT_MAX_CACHED_GLYPH_SIZE"))
-        qputenv("QT_MAX_CACHED_GLYPH_SIZE", "256");
     QApplication app(argc, argv);
+    // As the gadget's start-up does.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     QApplication::setApplicationName(APP_NAME);
     QApplication::setOrganizationName(ORGANIZATION_NAME);
 

@@ -10,9 +10,10 @@ VELVIX_BUILD_PACKAGES=(
     fonts-liberation2 fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji fonts-agave fonts-3270
 )
 # What the tests need on top: a private X server with a window manager and the X tools
-# that look at the real window from outside.
+# that look at the real window from outside, and the tools that check and build the package.
 VELVIX_TEST_PACKAGES=(
     xvfb xauth openbox xdotool x11-utils faketime
+    desktop-file-utils appstream dpkg-dev file
 )
 
 velvix_say() { printf 'velvix: %s\n' "$*" >&2; }

@@ -27,8 +27,11 @@ int main(int argc, char** argv) {
 
     // Qt 6 scales for high DPI by itself; the Qt 5 attributes for it are not set.
     QApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet("VELVIX_EXPERIMENT_POOL"))
-        QThreadPool::globalInstance()->setMaxThreadCount(qEnvironmentVariableIntValue("VELVIX_EXPERIMENT_POOL"));
+    // Qt 6.4's raster engine cuts every fill of 96 spans or more into parts for the
+    // global thread pool and waits for them. For a face this small the thread wake-ups cost
+    // more than the fill and keep other cores busy 62 times a second; with one worker each
+    // fill wakes a single thread. Nothing else in the program uses the pool.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     QApplication::setApplicationName(APP_NAME);
     QApplication::setOrganizationName(ORGANIZATION_NAME);
     if (QFileInfo(ICON_PATH()).isFile())

@@ -178,6 +178,10 @@ QByteArray dump(const Map& value) {
     return QByteArray::fromStdString(value.dump());
 }
 
+QByteArray sorted_dump(const Map& value) {
+    return QByteArray::fromStdString(nlohmann::json::parse(value.dump()).dump());
+}
+
 QStringList keys_of(const Map& map) {
     QStringList keys;
     for (const auto& [key, value] : map.items())
@@ -289,6 +293,10 @@ private slots:
     void saved_values_read_back_from_the_native_file();
     void unreadable_native_store_falls_back_to_the_file_data();
     void unreadable_native_store_falls_back_to_the_file();
+    void damaged_native_file_yields_to_a_good_backup_data();
+    void damaged_native_file_yields_to_a_good_backup();
+    void files_the_store_writes_never_count_as_damaged();
+    void nesting_beyond_any_the_program_writes_is_refused();
 
     void json_file_layout_data();
     void json_file_layout();
@@ -517,6 +525,146 @@ void TestSettingsManager::unreadable_native_store_falls_back_to_the_file() {
     sm.save();
     if (file != "<folder>")
         QCOMPARE(read_file(SETTINGS_FILE()), SettingsManager::to_json_file_bytes(sm.all()));
+}
+
+void TestSettingsManager::damaged_native_file_yields_to_a_good_backup_data() {
+    QTest::addColumn<QByteArray>("native");
+    QTest::addColumn<QByteArray>("backup");
+    QTest::addColumn<QByteArray>("expected");
+
+    // The backup holds values of its own, so the result shows which place spoke for each key.
+    Map backup_map = DEFAULT_SETTINGS;
+    backup_map["mode"] = "analog";
+    backup_map["scale"] = 1.5;
+    backup_map["window_x"] = 40;
+    const QByteArray backup = SettingsManager::to_json_file_bytes(backup_map);
+    const QByteArray from_backup = dump(backup_map);
+
+    QByteArray last_line_lost = kFullNativeFile;
+    last_line_lost.chop(QByteArray("flash_intensity=0.5\n").size());
+    Map native_without_last = kFullNativeMap;
+    native_without_last["flash_intensity"] = 1.0;
+
+    QTest::newRow("empty file") << QByteArray() << backup << from_backup;
+    // Cut two bytes short, the last entry would still read as a number: 0 instead of 0.5.
+    QTest::newRow("cut inside the last line")
+        << kFullNativeFile.left(kFullNativeFile.size() - 2) << backup << from_backup;
+    QTest::newRow("cut at a line break, a key lost") << last_line_lost << backup << from_backup;
+    QTest::newRow("cut inside the section header")
+        << kFullNativeFile.left(5) << backup << from_backup;
+    QTest::newRow("one key, as a hand edit leaves it")
+        << QByteArray("[General]\nmode=digital\n") << backup << from_backup;
+    QTest::newRow("every key, no final line break")
+        << kFullNativeFile.left(kFullNativeFile.size() - 1) << backup << from_backup;
+
+    Map merged = {{"flash_style", "from_backup"}, {"mode", "digital"}};
+    for (const auto& [key, value] : native_without_last.items()) {
+        if (!merged.contains(key))
+            merged[key] = value;
+    }
+    QTest::newRow("backup lacks keys: the store keeps those")
+        << last_line_lost << QByteArray(R"({"flash_style": "from_backup", "mode": "digital"})")
+        << dump(merged);
+
+    QTest::newRow("backup not an object: the store keeps what it has")
+        << last_line_lost << QByteArray("[1, 2]") << dump(native_without_last);
+    QTest::newRow("backup not JSON")
+        << last_line_lost << QByteArray(R"({"mode": )") << dump(native_without_last);
+    QTest::newRow("no backup") << last_line_lost << QByteArray() << dump(native_without_last);
+    QTest::newRow("sound file: the backup is not read")
+        << kFullNativeFile << backup << dump(kFullNativeMap);
+}
+
+void TestSettingsManager::damaged_native_file_yields_to_a_good_backup() {
+    QFETCH(QByteArray, native);
+    QFETCH(QByteArray, backup);
+    QFETCH(QByteArray, expected);
+
+    write_file(native_file(), native);
+    if (!backup.isEmpty())
+        write_file(SETTINGS_FILE(), backup);
+
+    SettingsManager sm;
+    QCOMPARE(dump(sm.all()), expected);
+
+    // The next save makes both places whole again; the store keeps its keys in table order.
+    sm.save();
+    write_file(native_file(), read_file(native_file()));
+    QCOMPARE(sorted_dump(SettingsManager().all()), sorted_dump(sm.all()));
+}
+
+void TestSettingsManager::files_the_store_writes_never_count_as_damaged() {
+    // Values whose spelling in the native file holds line breaks, separators, brackets, lists,
+    // maps, long text, and a key outside the table that sorts after every table key.
+    Map odd = kFullNativeMap;
+    odd["mode"] = "line\nbreak\r\n";
+    odd["digital_theme"] = "a=b; c, [General] #x";
+    odd["analog_theme"] = std::string(6000, 'w');
+    odd["flash_color"] = "";
+    odd["flash_style"] = {1, "two", nullptr};
+    odd["auto_switch_mode"] = {{"k", "v"}};
+    odd["zzz_after_everything"] = "  padded  ";
+    {
+        SettingsManager sm;
+        sm.update(odd);
+    }
+    const QByteArray written = read_file(native_file());
+    QVERIFY(written.endsWith('\n'));
+
+    // A backup that differs everywhere: were the file taken for damaged, it would win.
+    write_file(SETTINGS_FILE(), SettingsManager::to_json_file_bytes(DEFAULT_SETTINGS));
+    write_file(native_file(), written);
+    const SettingsManager reloaded;
+    QCOMPARE(dump(reloaded.get("window_x")), QByteArray("-250"));
+    QCOMPARE(dump(reloaded.get("mode")), dump(odd["mode"]));
+    QCOMPARE(dump(reloaded.get("analog_theme")), dump(odd["analog_theme"]));
+    QCOMPARE(dump(reloaded.get("flash_intensity")), QByteArray("0.5"));
+}
+
+void TestSettingsManager::nesting_beyond_any_the_program_writes_is_refused() {
+    // Copying, writing out and freeing a value recurse once per level: a hand-made file this
+    // deep would exhaust the stack at start-up, and at every start after it.
+    const auto nested_json = [](int depth) {
+        return "{\"scale\": 2, \"mode\": " + QByteArray(depth, '[') + QByteArray(depth, ']') + "}";
+    };
+    put_native_store(NativeState::Folder);
+    write_file(SETTINGS_FILE(), nested_json(100000));
+    QCOMPARE(dump(SettingsManager().all()), dump(DEFAULT_SETTINGS));
+
+    write_file(SETTINGS_FILE(), nested_json(60));
+    const SettingsManager shallow;
+    QCOMPARE(dump(shallow.get("scale")), QByteArray("2"));
+    QCOMPARE(dump(shallow.get("mode")), QByteArray(60, '[') + QByteArray(60, ']'));
+
+    // Qt decodes a stored list of lists one call per level: 40000 levels are some 700 KB of
+    // text, enough to run out of stack inside Qt. Such a store cannot be read; the backup
+    // speaks, and the next save replaces the file.
+    init();
+    QByteArray deep_list = "@Variant(";
+    for (int level = 0; level < 40000; ++level)
+        deep_list += "\\0\\0\\0\\t\\0\\0\\0\\x1";
+    deep_list += "\\0\\0\\0\\t\\0\\0\\0\\0)";
+    write_file(native_file(), "[General]\nmode=" + deep_list + "\n" +
+                                  kFullNativeFile.mid(QByteArray("[General]\n").size()));
+    write_file(SETTINGS_FILE(), R"({"scale": 1.5})");
+    SettingsManager sm;
+    QCOMPARE(dump(sm.get("scale")), QByteArray("1.5"));
+    QCOMPARE(dump(sm.get("mode")), QByteArray("\"digital\""));
+    sm.set("mode", "analog");
+    QVERIFY(read_file(native_file()).size() < 4096);
+    QCOMPARE(native_value(QStringLiteral("mode")).toString(), QStringLiteral("analog"));
+
+    // A short file nested past the limit costs only that key.
+    init();
+    QVariant list = QVariantList{};
+    for (int level = 0; level < 100; ++level)
+        list = QVariantList{list};
+    write_file(
+        native_file(),
+        QByteArray(kFullNativeFile).replace("mode=analog\n", "mode=" + variant_entry(list) + "\n"));
+    Map expected = kFullNativeMap;
+    expected["mode"] = "digital";
+    QCOMPARE(dump(SettingsManager().all()), dump(expected));
 }
 
 void TestSettingsManager::json_file_layout_data() {

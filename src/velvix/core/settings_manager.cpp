@@ -19,6 +19,14 @@ namespace {
 
 using Map = SettingsManager::Map;
 
+// Nothing the program writes nests; copying, writing out or freeing a value recurses once per
+// level, so a hand-made value nested this deep is refused before it can exhaust the stack.
+constexpr int kMaxNesting = 64;
+// Qt decodes a stored @Variant entry recursively, one call per level of nesting, and a few
+// hundred kilobytes of nested lists run its stack out. Entries this long never come from the
+// program's own writes, which hold scalar values and, at most, small lists.
+constexpr qsizetype kMaxVariantLine = 64 * 1024;
+
 // A linear scan over the insertion-ordered members: 23 short keys, compared as views, so a
 // read on every tick builds no string.
 const Map* find_member(const Map& map, std::string_view key) {
@@ -59,6 +67,93 @@ bool native_store_readable(const QSettings& store) {
         ancestor = QFileInfo(parent);
     }
     return ancestor.isDir();
+}
+
+// Qt 6.4 can replace the native file with an empty or cut one on a nearly full disk and still
+// report NoError: its lock file takes the last free block, and the failed flush of its buffered
+// write goes unseen. Every save writes all the keys of the table and Qt ends every line with a
+// line break, so a file without one of them, or ending inside a line, is such a leftover. No
+// file at all is a first start, not damage.
+bool native_file_damaged(const QString& path, bool every_key_present) {
+#ifdef Q_OS_DARWIN
+    // The native store there is a property list, not lines of text.
+    Q_UNUSED(path);
+    Q_UNUSED(every_key_present);
+    return false;
+#else
+    if (!QFileInfo(path).isFile())
+        return false;
+    if (!every_key_present)
+        return true;
+    QFile file(path);
+    char last = 0;
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0 || !file.seek(file.size() - 1) ||
+        !file.getChar(&last))
+        return true;
+    return last != '\n';
+#endif
+}
+
+bool native_file_safe_to_decode(const QString& path) {
+    if (QFileInfo(path).size() <= kMaxVariantLine)
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray bytes = file.readAll();
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        if (end - start > kMaxVariantLine &&
+            QByteArrayView(bytes).sliced(start, end - start).contains("@Variant("))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// Measures the nesting of a JSON text without building it; the parse stops at the first level
+// beyond the limit.
+class NestingProbe final : public nlohmann::json_sax<Map> {
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return ++m_depth <= kMaxNesting; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return --m_depth >= 0; }
+    bool start_array(std::size_t) override { return ++m_depth <= kMaxNesting; }
+    bool end_array() override { return --m_depth >= 0; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    int m_depth = 0;
+};
+
+// The backup file as one JSON object, or nothing when it is missing, unreadable or anything
+// else.
+std::optional<Map> read_json_backup() {
+    if (!QFileInfo(SETTINGS_FILE()).isFile())
+        return std::nullopt;
+    QFile file(SETTINGS_FILE());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    NestingProbe probe;
+    // The top-level object is one level; its values may nest up to the limit below it.
+    if (!Map::sax_parse(bytes.constBegin(), bytes.constEnd(), &probe))
+        return std::nullopt;
+    Map parsed = Map::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (!parsed.is_object())
+        return std::nullopt;
+    return parsed;
 }
 
 // The lower-case form is taken on ASCII letters alone: no other character lower-cases into
@@ -117,40 +212,52 @@ bool is_floating(int type_id) {
     return type_id == QMetaType::Double || type_id == QMetaType::Float;
 }
 
-Map from_variant(const QVariant& value) {
+std::optional<Map> from_variant(const QVariant& value, int depth = 0) {
     const int type = value.typeId();
     if (!value.isValid())
-        return nullptr;
+        return Map(nullptr);
     if (type == QMetaType::Bool)
-        return value.toBool();
+        return Map(value.toBool());
     if (is_signed_integral(type))
-        return value.toLongLong();
+        return Map(value.toLongLong());
     if (is_unsigned_integral(type))
-        return value.toULongLong();
+        return Map(value.toULongLong());
     if (is_floating(type))
-        return value.toDouble();
+        return Map(value.toDouble());
     if (type == QMetaType::QString)
-        return utf8(value.toString());
+        return Map(utf8(value.toString()));
     if (type == QMetaType::QByteArray) {
         const QByteArray bytes = value.toByteArray();
-        return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        return Map(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     }
-    if (type == QMetaType::QStringList || type == QMetaType::QVariantList) {
-        Map list = Map::array();
-        for (const QVariant& item : value.toList())
-            list.push_back(from_variant(item));
-        return list;
+    const bool list = type == QMetaType::QStringList || type == QMetaType::QVariantList;
+    const bool members = type == QMetaType::QVariantMap || type == QMetaType::QVariantHash;
+    if ((list || members) && depth >= kMaxNesting)
+        return std::nullopt;
+    if (list) {
+        Map items = Map::array();
+        for (const QVariant& item : value.toList()) {
+            std::optional<Map> converted = from_variant(item, depth + 1);
+            if (!converted)
+                return std::nullopt;
+            items.push_back(std::move(*converted));
+        }
+        return items;
     }
-    if (type == QMetaType::QVariantMap || type == QMetaType::QVariantHash) {
+    if (members) {
         Map object = Map::object();
-        const QVariantMap members = value.toMap();
-        for (auto it = members.cbegin(); it != members.cend(); ++it)
-            object[utf8(it.key())] = from_variant(it.value());
+        const QVariantMap entries = value.toMap();
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            std::optional<Map> converted = from_variant(it.value(), depth + 1);
+            if (!converted)
+                return std::nullopt;
+            object[utf8(it.key())] = std::move(*converted);
+        }
         return object;
     }
     if (value.canConvert<QString>())
-        return utf8(value.toString());
-    return nullptr;
+        return Map(utf8(value.toString()));
+    return Map(nullptr);
 }
 
 QVariant to_variant(const Map& value) {
@@ -354,44 +461,47 @@ SettingsManager::SettingsManager()
 }
 
 const SettingsManager::Map& SettingsManager::load() {
-    Map result = Map::object();
-
+    Map native = Map::object();
     bool native_readable = false;
+    bool native_damaged = false;
     {
         const QSettings store = open_native_store();
-        native_readable = native_store_readable(store);
+        native_readable =
+            native_store_readable(store) && native_file_safe_to_decode(store.fileName());
         if (native_readable) {
+            bool every_key_present = true;
             for (const auto& [key, default_value] : DEFAULT_SETTINGS.items()) {
                 const QString native_key = QString::fromStdString(key);
                 if (!store.contains(native_key)) {
-                    result[key] = default_value;
+                    every_key_present = false;
+                    native[key] = default_value;
                     continue;
                 }
                 // One value that cannot be converted costs that key alone its stored value.
                 std::optional<Map> converted =
                     convert_native(store.value(native_key), default_value);
-                result[key] = converted ? std::move(*converted) : default_value;
+                native[key] = converted ? std::move(*converted) : default_value;
             }
+            native_damaged = native_file_damaged(store.fileName(), every_key_present);
         }
     }
 
-    if (!native_readable && QFileInfo(SETTINGS_FILE()).isFile()) {
-        QFile file(SETTINGS_FILE());
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
-            const Map parsed = Map::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-            if (parsed.is_object()) {
-                for (const auto& [key, value] : parsed.items()) {
-                    if (table_default(key))
-                        result[key] = value;
-                }
+    // The backup speaks for a store that cannot be read, and for one a full disk cut short;
+    // keys it lacks keep what the damaged store still holds.
+    Map result = Map::object();
+    if (!native_readable || native_damaged) {
+        if (const std::optional<Map> backup = read_json_backup()) {
+            for (const auto& [key, value] : backup->items()) {
+                if (table_default(key))
+                    result[key] = value;
             }
         }
     }
-
     for (const auto& [key, default_value] : DEFAULT_SETTINGS.items()) {
-        if (!result.contains(key))
-            result[key] = default_value;
+        if (result.contains(key))
+            continue;
+        const Map* held = find_member(native, key);
+        result[key] = held ? *held : default_value;
     }
 
     _settings = std::move(result);
@@ -405,6 +515,10 @@ void SettingsManager::save() {
 
 void SettingsManager::save_native() const {
     QSettings store = open_native_store();
+    // Qt decodes the whole file on disk before it writes its own; a file it cannot decode is
+    // replaced instead.
+    if (!native_file_safe_to_decode(store.fileName()))
+        QFile::remove(store.fileName());
     for (const auto& [key, value] : _settings.items())
         store.setValue(QString::fromStdString(key), to_variant(value));
     store.sync();

@@ -35,6 +35,10 @@ private:
     QPainter& m_painter;
 };
 
+// An outline at least this wide, centred on a circle, covers the whole pixels on both sides
+// of the circle: each reaches at most half a diagonal (0.71) from it.
+constexpr int OUTLINE_HIDING_FILL_EDGE = 3;
+
 QColor color_of(const QString& hex) {
     return QColor::fromString(hex);
 }
@@ -311,9 +315,27 @@ void AnalogRenderer::_render_bezel(QPainter& painter, const QPointF& c, qreal ra
     gradient.setColorAt(0, bezel.lighter(130));
     gradient.setColorAt(0.5, bezel);
     gradient.setColorAt(1, bezel.darker(140));
+    const QPen outline(color_of(theme.dial_border_color), theme.dial_border_width);
+    if (theme.dial_border_width < OUTLINE_HIDING_FILL_EDGE) {
+        painter.setBrush(gradient);
+        painter.setPen(outline);
+        painter.drawEllipse(square);
+        return;
+    }
+    // An opaque outline this wide covers every pixel the disc's own edge touches, so the disc
+    // can be filled without antialiasing: the same picture (a few outline pixels may round one
+    // step apart), without the slow per-pixel spans of an antialiased gradient edge.
+    painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
-    painter.setPen(QPen(color_of(theme.dial_border_color), theme.dial_border_width));
+    {
+        const PainterStateGuard guard(painter);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.drawEllipse(square);
+    }
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(outline);
     painter.drawEllipse(square);
+    painter.setBrush(gradient);
 }
 
 void AnalogRenderer::_render_dial_face(QPainter& painter, const QPointF& c, qreal r,

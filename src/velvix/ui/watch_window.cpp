@@ -11,18 +11,24 @@
 #include "velvix/ui/digital_renderer.h"
 #include "velvix/ui/settings_dialog.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QColor>
+#include <QContextMenuEvent>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QLinearGradient>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QRadialGradient>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
@@ -221,6 +227,10 @@ void WatchWindow::_update_window_flags() {
     const Qt::WindowFlags as_reported = wanted | Qt::Window;
     if (windowFlags() != as_reported)
         setWindowFlags(wanted);
+    // An unparented sub-window is not among the window types that the toolkit lets end the
+    // program, and every change of flags clears the mark again; closing the program's one
+    // window must still end it.
+    setAttribute(Qt::WA_QuitOnClose);
 }
 
 void WatchWindow::_apply_geometry(bool center_on_existing) {
@@ -271,6 +281,206 @@ void WatchWindow::_on_settings_updated(const nlohmann::ordered_json& /*settings_
 void WatchWindow::_open_about_dialog() {
     AboutDialog dialog(this);
     dialog.exec();
+}
+
+namespace {
+
+struct MenuPreset {
+    double value;
+    const char* text;
+};
+
+constexpr MenuPreset kSizePresets[] = {
+    {0.8, "Compact (80%)"}, {1.0, "Normal (100%)"},      {1.25, "Medium (125%)"},
+    {1.5, "Large (150%)"},  {2.0, "Extra Large (200%)"},
+};
+
+constexpr MenuPreset kOpacityPresets[] = {
+    {1.0, "100% Solid"},
+    {0.9, "90%"},
+    {0.75, "75%"},
+    {0.5, "50% Translucent"},
+};
+
+// Values set with the settings dialog's sliders fall between the presets and mark none.
+constexpr double kPresetTolerance = 0.05;
+
+bool matches_preset(double stored, double preset) {
+    return std::abs(stored - preset) < kPresetTolerance;
+}
+
+// Set on the top menu only: the sub-menus are its children and take it from there.
+const QString kMenuStyleSheet =
+    QStringLiteral("QMenu { background-color: #111827; color: #F3F4F6; border: 1px solid #374151;"
+                   " border-radius: 8px; padding: 6px; font-family: \"Segoe UI\", sans-serif;"
+                   " font-size: 12px; }"
+                   "QMenu::item { padding: 6px 24px 6px 12px; border-radius: 4px; }"
+                   "QMenu::item:selected { background-color: #2563EB; color: #FFFFFF; }"
+                   "QMenu::separator { height: 1px; background-color: #1F2937; margin: 4px 0px; }");
+
+// A single "&" in an entry's text would mark a keyboard mnemonic and vanish from the entry;
+// several entries, and style names from the catalogue, carry one to be shown as it is.
+QString shown_literally(QString text) {
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QAction* add_plain(QMenu& menu, const QString& text) {
+    return menu.addAction(shown_literally(text));
+}
+
+QMenu* add_sub_menu(QMenu& menu, const QString& title) {
+    return menu.addMenu(shown_literally(title));
+}
+
+QAction* add_checkable(QMenu& menu, const QString& text, bool checked) {
+    QAction* action = add_plain(menu, text);
+    action->setCheckable(true);
+    action->setChecked(checked);
+    return action;
+}
+
+} // namespace
+
+std::unique_ptr<QMenu> WatchWindow::_build_context_menu() {
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setStyleSheet(kMenuStyleSheet);
+
+    // Toggles that only persist: the face, the drag and the tick read them when they next run.
+    const auto add_setting_toggle = [this](QMenu& into, const QString& text, const char* key,
+                                           bool fallback) {
+        QAction* action = add_checkable(into, text, sm.get_bool(key, fallback));
+        connect(action, &QAction::triggered, this,
+                [this, key](bool checked) { sm.set(key, checked); });
+    };
+    const bool analog = sm.text_equals("mode", "analog");
+
+    connect(add_checkable(*menu, QStringLiteral("🔢 Digital Clock Mode"),
+                          sm.text_equals("mode", "digital")),
+            &QAction::triggered, this, [this] { set_mode(MODE_DIGITAL); });
+    connect(add_checkable(*menu, QStringLiteral("⏱️ Analog Clock Mode"), analog),
+            &QAction::triggered, this, [this] { set_mode(MODE_ANALOG); });
+    add_setting_toggle(*menu, QStringLiteral("🔄 Auto-Switch Mode Hourly (:00)"),
+                       "auto_switch_hourly", false);
+    menu->addSeparator();
+
+    QMenu* digital_themes = add_sub_menu(*menu, QStringLiteral("🎨 Digital Themes"));
+    auto* digital_group = new QActionGroup(digital_themes);
+    const QString digital_theme = sm.get_text("digital_theme");
+    for (const auto& [key, label] : get_digital_theme_names()) {
+        QAction* action = add_checkable(*digital_themes, label, key == digital_theme);
+        action->setActionGroup(digital_group);
+        connect(action, &QAction::triggered, this, [this, key = key] { _set_digital_theme(key); });
+    }
+    QMenu* analog_themes = add_sub_menu(*menu, QStringLiteral("⏱️ Analog Themes"));
+    auto* analog_group = new QActionGroup(analog_themes);
+    const QString analog_theme = sm.get_text("analog_theme");
+    for (const auto& [key, label] : get_analog_theme_names()) {
+        QAction* action = add_checkable(*analog_themes, label, key == analog_theme);
+        action->setActionGroup(analog_group);
+        connect(action, &QAction::triggered, this, [this, key = key] { _set_analog_theme(key); });
+    }
+    menu->addSeparator();
+
+    add_setting_toggle(*menu, QStringLiteral("Show Seconds"), "show_seconds", true);
+    if (analog)
+        add_setting_toggle(*menu, QStringLiteral("Smooth Sweep Second Hand"), "smooth_second_hand",
+                           true);
+    else
+        add_setting_toggle(*menu, QStringLiteral("24-Hour Format"), "use_24h_format", false);
+    add_setting_toggle(*menu, QStringLiteral("Show Calendar Date"), "show_date", true);
+    connect(
+        add_checkable(*menu, QStringLiteral("Always on Top"), sm.get_bool("always_on_top", true)),
+        &QAction::triggered, this, &WatchWindow::_toggle_always_on_top);
+    add_setting_toggle(*menu, QStringLiteral("Lock Position"), "locked_position", false);
+    menu->addSeparator();
+
+    add_setting_toggle(*menu, QStringLiteral("🔔 Interval Visual Alerts (:00 & :30)"),
+                       "interval_flash_enabled", true);
+    QMenu* styles = add_sub_menu(*menu, QStringLiteral("✨ Alert Animation Style"));
+    auto* style_group = new QActionGroup(styles);
+    const QString flash_style = sm.get_text("flash_style");
+    for (const auto& [key, style] : FLASH_ANIMATION_STYLES) {
+        QAction* action = add_checkable(*styles, style.name, key == flash_style);
+        action->setActionGroup(style_group);
+        connect(action, &QAction::triggered, this, [this, key = key] { _set_flash_style(key); });
+    }
+    connect(add_plain(*menu, QStringLiteral("🧪 Preview Active Alert Style")),
+            &QAction::triggered, this,
+            [this] { trigger_visual_flash(std::nullopt, QStringLiteral("Live Preview")); });
+    menu->addSeparator();
+
+    QMenu* sizes = add_sub_menu(*menu, QStringLiteral("🔍 Gadget Size"));
+    const double scale = sm.get_real("scale", kDefaultScale);
+    for (const MenuPreset& preset : kSizePresets) {
+        QAction* action = add_checkable(*sizes, QString::fromUtf8(preset.text),
+                                        matches_preset(scale, preset.value));
+        connect(action, &QAction::triggered, this,
+                [this, value = preset.value] { _set_scale(value); });
+    }
+    QMenu* opacities = add_sub_menu(*menu, QStringLiteral("👁️ Opacity"));
+    const double opacity = sm.get_real("opacity", kDefaultOpacity);
+    for (const MenuPreset& preset : kOpacityPresets) {
+        QAction* action = add_checkable(*opacities, QString::fromUtf8(preset.text),
+                                        matches_preset(opacity, preset.value));
+        connect(action, &QAction::triggered, this,
+                [this, value = preset.value] { _set_opacity(value); });
+    }
+    menu->addSeparator();
+
+    connect(add_plain(*menu, QStringLiteral("⚙️ Settings & Customization...")),
+            &QAction::triggered, this, &WatchWindow::_open_settings_dialog);
+    connect(add_plain(*menu, QStringLiteral("ℹ️ About ") + APP_NAME + QStringLiteral("...")),
+            &QAction::triggered, this, &WatchWindow::_open_about_dialog);
+    connect(add_plain(*menu, QStringLiteral("🌐 Visit ") + COMPANY_NAME), &QAction::triggered, this,
+            [] { QDesktopServices::openUrl(QUrl(COMPANY_URL)); });
+    menu->addSeparator();
+
+    connect(add_plain(*menu, QStringLiteral("✖ Exit Velvix")), &QAction::triggered, this,
+            &QWidget::close);
+    return menu;
+}
+
+void WatchWindow::contextMenuEvent(QContextMenuEvent* event) {
+    const std::unique_ptr<QMenu> menu = _build_context_menu();
+    menu->exec(event->globalPos());
+}
+
+void WatchWindow::_set_digital_theme(const QString& key) {
+    sm.set("digital_theme", utf8(key));
+    if (!_is_digital())
+        set_mode(MODE_DIGITAL);
+    update();
+}
+
+void WatchWindow::_set_analog_theme(const QString& key) {
+    sm.set("analog_theme", utf8(key));
+    if (!sm.text_equals("mode", "analog"))
+        set_mode(MODE_ANALOG);
+    update();
+}
+
+void WatchWindow::_set_flash_style(const QString& key) {
+    sm.set("flash_style", utf8(key));
+    const NamedOption* style = FLASH_ANIMATION_STYLES.find(key);
+    trigger_visual_flash(std::nullopt, style ? style->name : QStringLiteral("Alert Style"));
+}
+
+void WatchWindow::_toggle_always_on_top(bool checked) {
+    sm.set("always_on_top", checked);
+    _update_window_flags();
+    // A change of flags hides the window.
+    show();
+}
+
+void WatchWindow::_set_scale(double scale) {
+    sm.set("scale", scale);
+    _apply_geometry(true);
+    update();
+}
+
+void WatchWindow::_set_opacity(double opacity) {
+    sm.set("opacity", opacity);
+    setWindowOpacity(opacity);
 }
 
 void WatchWindow::_on_tick() {

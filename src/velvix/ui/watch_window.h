@@ -11,7 +11,9 @@
 #include <optional>
 
 class QColor;
+class QContextMenuEvent;
 class QDateTime;
+class QMenu;
 class QPainter;
 class QRectF;
 class QTimer;
@@ -68,6 +70,17 @@ public:
     void _on_settings_updated(const nlohmann::ordered_json& settings_dict);
     void _open_about_dialog();
 
+    // The right-click menu as it would open now: built afresh from the store, parented to the
+    // window, not yet shown. Its entries run the quick setters below.
+    std::unique_ptr<QMenu> _build_context_menu();
+    void _set_digital_theme(const QString& key);
+    void _set_analog_theme(const QString& key);
+    // Stores the style and previews it at once, whether or not interval alerts are on.
+    void _set_flash_style(const QString& key);
+    void _toggle_always_on_top(bool checked);
+    void _set_scale(double scale);
+    void _set_opacity(double opacity);
+
     SettingsManager& settings() const { return sm; }
     QTimer* tick_timer() const { return timer; }
 
@@ -106,6 +119,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     WatchWindow(SettingsManager* shared_store, WindowClocks clocks);

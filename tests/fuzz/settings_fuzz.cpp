@@ -1,0 +1,124 @@
+#include "fuzz/settings_fuzz.h"
+
+#include "support/test_home.h"
+
+#include "velvix/config.h"
+#include "velvix/core/settings_manager.h"
+#include "velvix/core/time_engine.h"
+#include "velvix/ui/font_substitutes.h"
+#include "velvix/ui/watch_window.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSettings>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace velvix::fuzz {
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "settings fuzz check failed: %s\n", what);
+    std::abort();
+}
+
+void require_every_key(const SettingsManager::Map& map, const char* where) {
+    if (!map.is_object())
+        fail(where);
+    for (const auto& [key, value] : DEFAULT_SETTINGS.items()) {
+        if (!map.contains(key)) {
+            std::fprintf(stderr, "%s lacks the key %s\n", where, key.c_str());
+            fail(where);
+        }
+    }
+}
+
+} // namespace
+
+void initialise() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Lives until the process ends: every input uses this home.
+    static velvix::test::TemporaryHome home;
+    static int argc = 1;
+    static char name[] = "velvix_settings_fuzz";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    register_font_substitutes();
+    QDir().mkpath(APP_DATA_DIR());
+}
+
+QString native_store_file() {
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quorvane/Velvix.conf");
+}
+
+void remove_path(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else if (info.exists() || info.isSymLink())
+        QFile::remove(path);
+}
+
+void forget_native_store() {
+    const QString folder = QFileInfo(native_store_file()).absolutePath();
+    remove_path(folder);
+    {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quorvane"),
+                        QStringLiteral("Velvix"));
+        store.clear();
+        store.sync();
+    }
+    remove_path(folder);
+}
+
+void replace_file(const QString& path, const QByteArray& bytes) {
+    // Years before now, so no time stamp given here equals one a save of the store leaves.
+    static const QDateTime start = QDateTime::currentDateTime().addYears(-10);
+    static qint64 generation = 0;
+    remove_path(path);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        fail("cannot write an input file");
+    file.setFileTime(start.addSecs(++generation), QFileDevice::FileModificationTime);
+}
+
+void load_and_show() {
+    // The engines latch each mark once per process; every input starts from the same state.
+    IntervalAlertEngine::reset();
+    HourlyAutoSwitchEngine::reset();
+
+    SettingsManager sm;
+    require_every_key(sm.all(), "the loaded map");
+
+    double now = 500.0;
+    const QDateTime top_of_the_hour(QDate(2026, 6, 1), QTime(15, 0, 0, 250));
+    {
+        WatchWindow window(sm, WindowClocks{[&] { return top_of_the_hour; },
+                                            [&] {
+                                                return now;
+                                            }});
+        window._on_tick();
+        now += 0.6;
+        if (window.grab().isNull())
+            fail("the paint gave no picture");
+    }
+    require_every_key(sm.all(), "the map after the window ran");
+
+    // The window saved its position; the backup it wrote must read back whole.
+    QFile backup(SETTINGS_FILE());
+    if (QFileInfo(APP_DATA_DIR()).isDir() && backup.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = backup.readAll();
+        require_every_key(
+            SettingsManager::Map::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false),
+            "the saved backup");
+    }
+}
+
+} // namespace velvix::fuzz

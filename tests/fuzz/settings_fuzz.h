@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+// The pieces both settings fuzz targets share: one offscreen application and one temporary
+// home for the whole run, files written so that the native store really re-reads them, and the
+// checks every input must pass.
+namespace velvix::fuzz {
+
+// Once per process, from LLVMFuzzerInitialize.
+void initialise();
+
+QString native_store_file();
+// Replaces a file with `bytes` and gives it a time stamp no earlier write had: QSettings keeps
+// one parsed copy per file and per process, and parses again only when size or time changed.
+void replace_file(const QString& path, const QByteArray& bytes);
+void remove_path(const QString& path);
+// Removes the store's folder and whatever a failed save left pending in this process's copy of
+// the store, which a later load would otherwise still see.
+void forget_native_store();
+
+// Loads a store from whatever the two places hold, checks that it holds every key of the
+// table, builds the window over it at the top of an hour, ticks once and paints once with the
+// hour's alert under way, and checks that what the window saved reads back. Any failure stops
+// the process, so the fuzzer keeps the input.
+void load_and_show();
+
+} // namespace velvix::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);

@@ -1,0 +1,907 @@
+#include "support/test_home.h"
+
+#include "velvix/config.h"
+#include "velvix/core/settings_manager.h"
+#include "velvix/themes/analog_themes.h"
+#include "velvix/themes/digital_themes.h"
+#include "velvix/ui/about_dialog.h"
+#include "velvix/ui/settings_dialog.h"
+#include "velvix/ui/watch_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QPixmap>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <cmath>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+using namespace velvix;
+using Json = nlohmann::ordered_json;
+
+// QCOMPARE cannot take JSON values: their conversion operators make its overloads ambiguous.
+#define COMPARE_JSON(actual, expected)                                                             \
+    do {                                                                                           \
+        const Json actual_value = (actual);                                                        \
+        const Json expected_value = (expected);                                                    \
+        QVERIFY2(actual_value == expected_value,                                                   \
+                 (actual_value.dump() + " != " + expected_value.dump()).c_str());                  \
+    } while (false)
+
+namespace {
+
+const QString kSeparator = QStringLiteral("---");
+const QString kSubMenuMark = QStringLiteral("> ");
+
+const QString kDigitalThemes = QStringLiteral("🎨 Digital Themes");
+const QString kAnalogThemes = QStringLiteral("⏱️ Analog Themes");
+const QString kAlertStyles = QStringLiteral("✨ Alert Animation Style");
+const QString kGadgetSize = QStringLiteral("🔍 Gadget Size");
+const QString kOpacity = QStringLiteral("👁️ Opacity");
+const QString kDigitalMode = QStringLiteral("🔢 Digital Clock Mode");
+const QString kAnalogMode = QStringLiteral("⏱️ Analog Clock Mode");
+
+QString native_store_file() {
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quorvane/Velvix.conf");
+}
+
+// The text as the menu draws it: "&&" shows one "&", and a single "&" marks a mnemonic and
+// is not drawn at all.
+QString shown(const QAction* action) {
+    const QString raw = action->text();
+    QString text;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw.at(i) != u'&') {
+            text += raw.at(i);
+        } else if (i + 1 < raw.size() && raw.at(i + 1) == u'&') {
+            text += u'&';
+            ++i;
+        }
+    }
+    return text;
+}
+
+// The menu as one line per entry: texts, "---" for separators, "> " before a sub-menu's title.
+QStringList outline(const QMenu& menu) {
+    QStringList lines;
+    for (const QAction* action : menu.actions()) {
+        if (action->isSeparator())
+            lines << kSeparator;
+        else if (action->menu())
+            lines << kSubMenuMark + shown(action);
+        else
+            lines << shown(action);
+    }
+    return lines;
+}
+
+QMenu* sub_menu(const QMenu& menu, const QString& title) {
+    for (QAction* action : menu.actions()) {
+        if (action->menu() && shown(action) == title)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+// A top-level entry, or one of the named sub-menu.
+QAction* entry(const QMenu& menu, const QString& text, const QString& in_sub_menu = {}) {
+    const QMenu* scope = in_sub_menu.isEmpty() ? &menu : sub_menu(menu, in_sub_menu);
+    if (!scope)
+        return nullptr;
+    for (QAction* action : scope->actions()) {
+        if (!action->isSeparator() && !action->menu() && shown(action) == text)
+            return action;
+    }
+    return nullptr;
+}
+
+QStringList checked_texts(const QList<QAction*>& actions) {
+    QStringList texts;
+    for (const QAction* action : actions) {
+        if (action->isChecked())
+            texts << shown(action);
+    }
+    return texts;
+}
+
+QString digital_label(const QString& key) {
+    for (const auto& [theme_key, label] : get_digital_theme_names()) {
+        if (theme_key == key)
+            return label;
+    }
+    return {};
+}
+
+QString analog_label(const QString& key) {
+    for (const auto& [theme_key, label] : get_analog_theme_names()) {
+        if (theme_key == key)
+            return label;
+    }
+    return {};
+}
+
+// Runs `trigger` and, from inside the modal loop it opens, notes which widget ran modally and
+// closes it. A trigger that opens nothing leaves the timer unfired: it dies with this call.
+QString modal_class_opened_by(const std::function<void()>& trigger, QWidget** parent_seen) {
+    QString seen;
+    QTimer closer;
+    closer.setSingleShot(true);
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        seen = QString::fromLatin1(modal->metaObject()->className());
+        *parent_seen = modal->parentWidget();
+        modal->close();
+    });
+    closer.start();
+    trigger();
+    return seen;
+}
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+// The window reads this clock for alert timing, so a test can tell a restart from a run-on.
+struct MonotonicClock {
+    double now = 100.0;
+    WindowClocks seam() {
+        return WindowClocks{{}, [this] {
+                                return now;
+                            }};
+    }
+};
+
+} // namespace
+
+class TestContextMenu : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void entries_in_order_data();
+    void entries_in_order();
+    void sub_menus_list_their_choices_in_order();
+    void three_exclusive_groups_hold_the_theme_and_style_entries();
+    void background_reaches_the_sub_menus();
+    void marks_follow_the_store_data();
+    void marks_follow_the_store();
+
+    void toggles_store_the_opposite_of_their_mark_data();
+    void toggles_store_the_opposite_of_their_mark();
+    void always_on_top_entry_switches_the_flag_and_keeps_the_window_shown_data();
+    void always_on_top_entry_switches_the_flag_and_keeps_the_window_shown();
+    void mode_entries_data();
+    void mode_entries();
+    void theme_entries_store_and_switch_mode_about_the_centre_data();
+    void theme_entries_store_and_switch_mode_about_the_centre();
+    void style_entries_store_and_preview_even_with_alerts_off_data();
+    void style_entries_store_and_preview_even_with_alerts_off();
+    void style_outside_the_catalogue_previews_as_alert_style();
+    void preview_restarts_the_alert_with_live_preview();
+    void size_entries_resize_about_the_centre_data();
+    void size_entries_resize_about_the_centre();
+    void opacity_entries_apply_at_once_data();
+    void opacity_entries_apply_at_once();
+    void dialog_entries_open_their_dialogs_modally_data();
+    void dialog_entries_open_their_dialogs_modally();
+    void visit_entry_opens_the_maker_address();
+    void exit_entry_closes_the_window_and_ends_the_program_data();
+    void exit_entry_closes_the_window_and_ends_the_program();
+
+    void right_click_opens_a_fresh_menu_at_the_pointer();
+};
+
+void TestContextMenu::initTestCase() {
+    // Closing the window in a test must not end anything; the program leaves this on.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void TestContextMenu::init() {
+    QFile::remove(native_store_file());
+    QFile::remove(SETTINGS_FILE());
+    QVERIFY(QDir().mkpath(APP_DATA_DIR()));
+}
+
+void TestContextMenu::entries_in_order_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("seventh");
+
+    QTest::newRow("digital") << "digital"
+                             << "24-Hour Format";
+    QTest::newRow("analog") << "analog"
+                            << "Smooth Sweep Second Hand";
+    QTest::newRow("unknown mode") << "bogus"
+                                  << "24-Hour Format";
+}
+
+void TestContextMenu::entries_in_order() {
+    QFETCH(QString, mode);
+    QFETCH(QString, seventh);
+
+    SettingsManager store;
+    store.set("mode", mode.toStdString());
+    WatchWindow w(store);
+    const std::unique_ptr<QMenu> menu = w._build_context_menu();
+
+    const QStringList expected = {
+        kDigitalMode,
+        kAnalogMode,
+        QStringLiteral("🔄 Auto-Switch Mode Hourly (:00)"),
+        kSeparator,
+        kSubMenuMark + kDigitalThemes,
+        kSubMenuMark + kAnalogThemes,
+        kSeparator,
+        QStringLiteral("Show Seconds"),
+        seventh,
+        QStringLiteral("Show Calendar Date"),
+        QStringLiteral("Always on Top"),
+        QStringLiteral("Lock Position"),
+        kSeparator,
+        QStringLiteral("🔔 Interval Visual Alerts (:00 & :30)"),
+        kSubMenuMark + kAlertStyles,
+        QStringLiteral("🧪 Preview Active Alert Style"),
+        kSeparator,
+        kSubMenuMark + kGadgetSize,
+        kSubMenuMark + kOpacity,
+        kSeparator,
+        QStringLiteral("⚙️ Settings & Customization..."),
+        QStringLiteral("ℹ️ About Velvix..."),
+        QStringLiteral("🌐 Visit Quorvane"),
+        kSeparator,
+        QStringLiteral("✖ Exit Velvix"),
+    };
+    QCOMPARE(outline(*menu), expected);
+
+    const QStringList plain = {
+        QStringLiteral("🧪 Preview Active Alert Style"),
+        QStringLiteral("⚙️ Settings & Customization..."),
+        QStringLiteral("ℹ️ About Velvix..."),
+        QStringLiteral("🌐 Visit Quorvane"),
+        QStringLiteral("✖ Exit Velvix"),
+    };
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator() || action->menu())
+            continue;
+        QVERIFY2(action->isCheckable() == !plain.contains(shown(action)),
+                 qPrintable(shown(action)));
+    }
+}
+
+void TestContextMenu::sub_menus_list_their_choices_in_order() {
+    SettingsManager store;
+    WatchWindow w(store);
+    const std::unique_ptr<QMenu> menu = w._build_context_menu();
+
+    QStringList digital;
+    for (const auto& theme : get_digital_theme_names())
+        digital << theme.second;
+    QStringList analog;
+    for (const auto& theme : get_analog_theme_names())
+        analog << theme.second;
+    const QStringList styles = {
+        QStringLiteral("🌈 Aurora Perimeter Sweep (Laser Glow)"),
+        QStringLiteral("💫 Luxury Particle Sparkle Fountain"),
+        QStringLiteral("⚡ Ambient Breathing Halo & Beacon"),
+        QStringLiteral("🧬 Holographic Laser Scan Sweep"),
+    };
+    const QStringList sizes = {
+        QStringLiteral("Compact (80%)"),      QStringLiteral("Normal (100%)"),
+        QStringLiteral("Medium (125%)"),      QStringLiteral("Large (150%)"),
+        QStringLiteral("Extra Large (200%)"),
+    };
+    const QStringList opacities = {QStringLiteral("100% Solid"), QStringLiteral("90%"),
+                                   QStringLiteral("75%"), QStringLiteral("50% Translucent")};
+    QCOMPARE(digital.size(), 7);
+    QCOMPARE(analog.size(), 7);
+
+    const std::pair<QString, QStringList> expected[] = {
+        {kDigitalThemes, digital}, {kAnalogThemes, analog}, {kAlertStyles, styles},
+        {kGadgetSize, sizes},      {kOpacity, opacities},
+    };
+    for (const auto& [title, texts] : expected) {
+        const QMenu* sub = sub_menu(*menu, title);
+        QVERIFY2(sub, qPrintable(title));
+        QCOMPARE(outline(*sub), texts);
+        // Children of the top menu, so one style sheet there dresses them all.
+        QCOMPARE(sub->parent(), menu.get());
+        QVERIFY(sub->styleSheet().isEmpty());
+        for (const QAction* action : sub->actions())
+            QVERIFY2(action->isCheckable(), qPrintable(shown(action)));
+    }
+    QVERIFY(!menu->styleSheet().isEmpty());
+}
+
+void TestContextMenu::three_exclusive_groups_hold_the_theme_and_style_entries() {
+    SettingsManager store;
+    WatchWindow w(store);
+    const std::unique_ptr<QMenu> menu = w._build_context_menu();
+
+    QList<QActionGroup*> groups;
+    for (const QString& title : {kDigitalThemes, kAnalogThemes, kAlertStyles}) {
+        const QMenu* sub = sub_menu(*menu, title);
+        QVERIFY(sub);
+        QActionGroup* group = sub->actions().first()->actionGroup();
+        QVERIFY2(group, qPrintable(title));
+        QVERIFY(group->isExclusive());
+        QCOMPARE(group->actions(), sub->actions());
+        QVERIFY(!groups.contains(group));
+        groups << group;
+    }
+    // The toolkit toggles these alone, so two marks in one set could only come from the store.
+    for (const QString& title : {kGadgetSize, kOpacity}) {
+        for (const QAction* action : sub_menu(*menu, title)->actions())
+            QVERIFY2(!action->actionGroup(), qPrintable(shown(action)));
+    }
+    for (const QAction* action : menu->actions())
+        QVERIFY2(!action->actionGroup(), qPrintable(shown(action)));
+
+    // Choosing another style moves the one mark within the open menu.
+    const QList<QAction*> styles = sub_menu(*menu, kAlertStyles)->actions();
+    QCOMPARE(checked_texts(styles), QStringList{shown(styles.at(0))});
+    styles.at(2)->trigger();
+    QCOMPARE(checked_texts(styles), QStringList{shown(styles.at(2))});
+}
+
+void TestContextMenu::background_reaches_the_sub_menus() {
+    SettingsManager store;
+    WatchWindow w(store);
+    const std::unique_ptr<QMenu> menu = w._build_context_menu();
+    QMenu* sizes = sub_menu(*menu, kGadgetSize);
+    QVERIFY(sizes);
+
+    const QColor background(0x11, 0x18, 0x27);
+    for (QMenu* shown : {menu.get(), sizes}) {
+        shown->ensurePolished();
+        shown->resize(shown->sizeHint());
+        const QImage image = shown->grab().toImage();
+        // Inside the 1 px border, in the 6 px padding above the first entry.
+        const QColor seen = image.pixelColor(image.width() / 2, 3);
+        QVERIFY2(seen == background, qPrintable(seen.name()));
+    }
+}
+
+void TestContextMenu::marks_follow_the_store_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("value"); // JSON text, so hand-edited kinds fit in the table
+    QTest::addColumn<QString>("scope");    // a sub-menu, or empty for the two mode entries
+    QTest::addColumn<QStringList>("checked");
+
+    const QString none;
+    QTest::newRow("mode digital") << "mode" << QByteArray("\"digital\"") << none
+                                  << QStringList{kDigitalMode};
+    QTest::newRow("mode analog") << "mode" << QByteArray("\"analog\"") << none
+                                 << QStringList{kAnalogMode};
+    QTest::newRow("mode unknown") << "mode" << QByteArray("\"bogus\"") << none << QStringList{};
+    QTest::newRow("mode not text") << "mode" << QByteArray("3") << none << QStringList{};
+
+    QTest::newRow("digital theme")
+        << "digital_theme" << QByteArray("\"quorvane_corporate\"") << kDigitalThemes
+        << QStringList{digital_label("quorvane_corporate")};
+    QTest::newRow("digital theme unknown")
+        << "digital_theme" << QByteArray("\"retired_theme\"") << kDigitalThemes << QStringList{};
+    QTest::newRow("analog theme") << "analog_theme" << QByteArray("\"classic_swiss\"")
+                                  << kAnalogThemes << QStringList{analog_label("classic_swiss")};
+    QTest::newRow("analog theme unknown")
+        << "analog_theme" << QByteArray("\"Classic_Swiss\"") << kAnalogThemes << QStringList{};
+
+    QTest::newRow("style") << "flash_style" << QByteArray("\"holographic_scan\"") << kAlertStyles
+                           << QStringList{QStringLiteral("🧬 Holographic Laser Scan Sweep")};
+    QTest::newRow("style unknown")
+        << "flash_style" << QByteArray("\"confetti\"") << kAlertStyles << QStringList{};
+
+    QTest::newRow("scale 1.1") << "scale" << QByteArray("1.1") << kGadgetSize << QStringList{};
+    QTest::newRow("scale 1.04") << "scale" << QByteArray("1.04") << kGadgetSize
+                                << QStringList{QStringLiteral("Normal (100%)")};
+    QTest::newRow("scale 0.84") << "scale" << QByteArray("0.84") << kGadgetSize
+                                << QStringList{QStringLiteral("Compact (80%)")};
+    QTest::newRow("scale integer 2") << "scale" << QByteArray("2") << kGadgetSize
+                                     << QStringList{QStringLiteral("Extra Large (200%)")};
+    // The window draws a scale it cannot read at 100%, and the menu says so.
+    QTest::newRow("scale as text") << "scale" << QByteArray("\"big\"") << kGadgetSize
+                                   << QStringList{QStringLiteral("Normal (100%)")};
+
+    QTest::newRow("opacity 0.3") << "opacity" << QByteArray("0.3") << kOpacity << QStringList{};
+    QTest::newRow("opacity 0.92") << "opacity" << QByteArray("0.92") << kOpacity
+                                  << QStringList{QStringLiteral("90%")};
+    // 0.8 lies a hair more than 0.05 from 0.75 in double precision: the bound is strict.
+    QTest::newRow("opacity 0.8") << "opacity" << QByteArray("0.8") << kOpacity << QStringList{};
+    QTest::newRow("opacity 0.53") << "opacity" << QByteArray("0.53") << kOpacity
+                                  << QStringList{QStringLiteral("50% Translucent")};
+    QTest::newRow("opacity 7") << "opacity" << QByteArray("7") << kOpacity << QStringList{};
+}
+
+void TestContextMenu::marks_follow_the_store() {
+    QFETCH(QString, key);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, scope);
+    QFETCH(QStringList, checked);
+
+    SettingsManager store;
+    store.set(key.toStdString(), Json::parse(value.toStdString()));
+    WatchWindow w(store);
+    const std::unique_ptr<QMenu> menu = w._build_context_menu();
+
+    QList<QAction*> actions;
+    if (scope.isEmpty()) {
+        actions = {entry(*menu, kDigitalMode), entry(*menu, kAnalogMode)};
+        QVERIFY(actions.at(0) && actions.at(1));
+    } else {
+        const QMenu* sub = sub_menu(*menu, scope);
+        QVERIFY(sub);
+        actions = sub->actions();
+    }
+    QCOMPARE(checked_texts(actions), checked);
+}
+
+void TestContextMenu::toggles_store_the_opposite_of_their_mark_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("marked");
+
+    const QString auto_switch = QStringLiteral("🔄 Auto-Switch Mode Hourly (:00)");
+    const QString alerts = QStringLiteral("🔔 Interval Visual Alerts (:00 & :30)");
+    QTest::newRow("auto-switch off") << auto_switch << "auto_switch_hourly"
+                                     << "digital" << QByteArray("false") << false;
+    QTest::newRow("auto-switch on") << auto_switch << "auto_switch_hourly"
+                                    << "analog" << QByteArray("true") << true;
+    QTest::newRow("seconds on") << "Show Seconds"
+                                << "show_seconds"
+                                << "digital" << QByteArray("true") << true;
+    QTest::newRow("seconds hand-edited 0") << "Show Seconds"
+                                           << "show_seconds"
+                                           << "digital" << QByteArray("0") << false;
+    QTest::newRow("smooth hand on") << "Smooth Sweep Second Hand"
+                                    << "smooth_second_hand"
+                                    << "analog" << QByteArray("true") << true;
+    QTest::newRow("24-hour off") << "24-Hour Format"
+                                 << "use_24h_format"
+                                 << "digital" << QByteArray("false") << false;
+    QTest::newRow("24-hour on, unknown mode") << "24-Hour Format"
+                                              << "use_24h_format"
+                                              << "bogus" << QByteArray("true") << true;
+    QTest::newRow("date on") << "Show Calendar Date"
+                             << "show_date"
+                             << "analog" << QByteArray("true") << true;
+    QTest::newRow("lock off") << "Lock Position"
+                              << "locked_position"
+                              << "digital" << QByteArray("false") << false;
+    QTest::newRow("alerts on") << alerts << "interval_flash_enabled"
+                               << "digital" << QByteArray("true") << true;
+    QTest::newRow("alerts off") << alerts << "interval_flash_enabled"
+                                << "digital" << QByteArray("false") << false;
+}
+
+void TestContextMenu::toggles_store_the_opposite_of_their_mark() {
+    QFETCH(QString, text);
+    QFETCH(QString, key);
+    QFETCH(QString, mode);
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, marked);
+
+    SettingsManager store;
+    store.set("mode", mode.toStdString());
+    store.set(key.toStdString(), Json::parse(stored.toStdString()));
+    // A schedule and a behaviour the toggles must leave as they are.
+    store.set("interval_flash_mode", "hourly_only");
+    store.set("auto_switch_mode", "rotate_analog");
+    WatchWindow w(store);
+    const QRect geometry = w.geometry();
+    const std::unique_ptr<QMenu> menu = w._build_context_menu();
+    QAction* action = entry(*menu, text);
+    QVERIFY(action);
+    QCOMPARE(action->isChecked(), marked);
+
+    Json expected = store.all();
+    expected[key.toStdString()] = !marked;
+    action->trigger();
+    COMPARE_JSON(store.all(), expected);
+    QCOMPARE(w.geometry(), geometry);
+    QVERIFY(!w.flash_active());
+}
+
+void TestContextMenu::always_on_top_entry_switches_the_flag_and_keeps_the_window_shown_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("clearing") << true;
+    QTest::newRow("setting") << false;
+}
+
+void TestContextMenu::always_on_top_entry_switches_the_flag_and_keeps_the_window_shown() {
+    QFETCH(bool, stored);
+
+    SettingsManager store;
+    store.set("always_on_top", stored);
+    WatchWindow w(store);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QRect geometry = w.geometry();
+    const std::unique_ptr<QMenu> menu = w._build_context_menu();
+    QAction* action = entry(*menu, QStringLiteral("Always on Top"));
+    QVERIFY(action);
+    QCOMPARE(action->isChecked(), stored);
+
+    action->trigger();
+    COMPARE_JSON(store.get("always_on_top"), Json(!stored));
+    QCOMPARE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint), !stored);
+    QVERIFY(w.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.geometry(), geometry);
+}
+
+void TestContextMenu::mode_entries_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<bool>("writes");
+
+    QTest::newRow("digital while digital")
+        << "digital" << kDigitalMode << "digital" << QRect(100, 100, 340, 140) << false;
+    QTest::newRow("analog while digital")
+        << "digital" << kAnalogMode << "analog" << QRect(139, 39, 260, 260) << true;
+    QTest::newRow("analog while analog")
+        << "analog" << kAnalogMode << "analog" << QRect(100, 100, 260, 260) << false;
+    QTest::newRow("digital while analog")
+        << "analog" << kDigitalMode << "digital" << QRect(59, 159, 340, 140) << true;
+    QTest::newRow("analog while unknown")
+        << "bogus" << kAnalogMode << "analog" << QRect(100, 100, 260, 260) << true;
+}
+
+void TestContextMenu::mode_entries() {
+    QFETCH(QString, stored);
+    QFETCH(QString, text);
+    QFETCH(QString, mode);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, writes);
+
+    SettingsManager store;
+    store.set("mode", stored.toStdString());
+    WatchWindow w(store);
+    const std::unique_ptr<QMenu> menu = w._build_context_menu();
+    QAction* action = entry(*menu, text);
+    QVERIFY(action);
+
+    // Every save rewrites the file, so a missing file shows that nothing was saved.
+    QVERIFY(QFile::remove(SETTINGS_FILE()));
+    action->trigger();
+    QCOMPARE(QFile::exists(SETTINGS_FILE()), writes);
+    COMPARE_JSON(store.get("mode"), Json(mode.toStdString()));
+    QCOMPARE(w.geometry(), geometry);
+}
+
+void TestContextMenu::theme_entries_store_and_switch_mode_about_the_centre_data() {
+    QTest::addColumn<QString>("stored_mode");
+    QTest::addColumn<QString>("scope");
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QRect>("geometry");
+
+    const QString digital_key = get_digital_theme_keys().last();
+    const QString analog_key = get_analog_theme_keys().last();
+    QTest::newRow("digital theme from the analog face")
+        << "analog" << kDigitalThemes << digital_key << "digital" << QRect(59, 159, 340, 140);
+    QTest::newRow("digital theme on the digital face")
+        << "digital" << kDigitalThemes << digital_key << "digital" << QRect(100, 100, 340, 140);
+    // The marked entry still switches the face.
+    QTest::newRow("marked analog theme from the digital face")
+        << "digital" << kAnalogThemes << QStringLiteral("classic_swiss") << "analog"
+        << QRect(139, 39, 260, 260);
+    QTest::newRow("analog theme from an unknown mode")
+        << "bogus" << kAnalogThemes << analog_key << "analog" << QRect(100, 100, 260, 260);
+}
+
+void TestContextMenu::theme_entries_store_and_switch_mode_about_the_centre() {
+    QFETCH(QString, stored_mode);
+    QFETCH(QString, scope);
+    QFETCH(QString, theme);
+    QFETCH(QString, mode);
+    QFETCH(QRect, geometry);
+
+    const bool digital = scope == kDigitalThemes;
+    const std::string key = digital ? "digital_theme" : "analog_theme";
+    const QString label = digital ? digital_label(theme) : analog_label(theme);
+    QVERIFY(!label.isEmpty());
+
+    SettingsManager store;
+    store.set("mode", stored_mode.toStdString());
+    store.set("analog_theme", "classic_swiss");
+    WatchWindow w(store);
+    const std::unique_ptr<QMenu> menu = w._build_context_menu();
+    QAction* action = entry(*menu, label, scope);
+    QVERIFY(action);
+
+    action->trigger();
+    COMPARE_JSON(store.get(key), Json(theme.toStdString()));
+    COMPARE_JSON(store.get("mode"), Json(mode.toStdString()));
+    QCOMPARE(w.geometry(), geometry);
+    COMPARE_JSON(store.get("window_x"), Json(geometry.x()));
+    COMPARE_JSON(store.get("window_y"), Json(geometry.y()));
+
+    const std::unique_ptr<QMenu> reopened = w._build_context_menu();
+    QCOMPARE(checked_texts(sub_menu(*reopened, scope)->actions()), QStringList{label});
+}
+
+void TestContextMenu::style_entries_store_and_preview_even_with_alerts_off_data() {
+    QTest::addColumn<QString>("key");
+    for (const auto& style : FLASH_ANIMATION_STYLES)
+        QTest::newRow(qPrintable(style.first)) << style.first;
+}
+
+void TestContextMenu::style_entries_store_and_preview_even_with_alerts_off() {
+    QFETCH(QString, key);
+    const QString name = FLASH_ANIMATION_STYLES.find(key)->name;
+
+    SettingsManager store;
+    store.set("interval_flash_enabled", false);
+    store.set("flash_duration", 2.5);
+    MonotonicClock clock;
+    WatchWindow w(store, clock.seam());
+    const std::unique_ptr<QMenu> menu = w._build_context_menu();
+    QAction* action = entry(*menu, name, kAlertStyles);
+    QVERIFY(action);
+
+    clock.now = 321.0;
+    action->trigger();
+    COMPARE_JSON(store.get("flash_style"), Json(key.toStdString()));
+    COMPARE_JSON(store.get("interval_flash_enabled"), Json(false));
+    QVERIFY(w.flash_active());
+    QCOMPARE(w.flash_reason(), name);
+    QCOMPARE(w.flash_start_time(), 321.0);
+    QCOMPARE(w.flash_duration(), 2.5);
+}
+
+void TestContextMenu::style_outside_the_catalogue_previews_as_alert_style() {
+    SettingsManager store;
+    WatchWindow w(store);
+    w._set_flash_style(QStringLiteral("confetti"));
+    COMPARE_JSON(store.get("flash_style"), Json("confetti"));
+    QVERIFY(w.flash_active());
+    QCOMPARE(w.flash_reason(), QStringLiteral("Alert Style"));
+
+    const std::unique_ptr<QMenu> menu = w._build_context_menu();
+    QCOMPARE(checked_texts(sub_menu(*menu, kAlertStyles)->actions()), QStringList{});
+}
+
+void TestContextMenu::preview_restarts_the_alert_with_live_preview() {
+    SettingsManager store;
+    store.set("interval_flash_enabled", false);
+    store.set("flash_duration", 2.0);
+    MonotonicClock clock;
+    WatchWindow w(store, clock.seam());
+    const std::unique_ptr<QMenu> menu = w._build_context_menu();
+    QAction* preview = entry(*menu, QStringLiteral("🧪 Preview Active Alert Style"));
+    QVERIFY(preview);
+
+    clock.now = 10.0;
+    w.trigger_visual_flash(0.8, QStringLiteral("Top of the Hour"));
+    clock.now = 10.5;
+    const Json before = store.all();
+    preview->trigger();
+    QVERIFY(w.flash_active());
+    QCOMPARE(w.flash_reason(), QStringLiteral("Live Preview"));
+    QCOMPARE(w.flash_start_time(), 10.5);
+    QCOMPARE(w.flash_duration(), 2.0);
+    COMPARE_JSON(store.all(), before);
+}
+
+void TestContextMenu::size_entries_resize_about_the_centre_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QRect>("geometry");
+
+    QTest::newRow("medium, digital") << "digital"
+                                     << "Medium (125%)" << 1.25 << QRect(56, 81, 425, 175);
+    QTest::newRow("extra large, digital")
+        << "digital"
+        << "Extra Large (200%)" << 2.0 << QRect(-71, 29, 680, 280);
+    QTest::newRow("compact, analog") << "analog"
+                                     << "Compact (80%)" << 0.8 << QRect(125, 125, 208, 208);
+    // The current size again: the window stays put instead of creeping up and left.
+    QTest::newRow("normal, already normal") << "digital"
+                                            << "Normal (100%)" << 1.0 << QRect(100, 100, 340, 140);
+}
+
+void TestContextMenu::size_entries_resize_about_the_centre() {
+    QFETCH(QString, mode);
+    QFETCH(QString, text);
+    QFETCH(double, scale);
+    QFETCH(QRect, geometry);
+
+    SettingsManager store;
+    store.set("mode", mode.toStdString());
+    store.set("opacity", 0.75);
+    WatchWindow w(store);
+    const std::unique_ptr<QMenu> menu = w._build_context_menu();
+    QAction* action = entry(*menu, text, kGadgetSize);
+    QVERIFY(action);
+
+    action->trigger();
+    COMPARE_JSON(store.get("scale"), Json(scale));
+    QCOMPARE(w.geometry(), geometry);
+    QCOMPARE(w.minimumSize(), geometry.size());
+    QCOMPARE(w.maximumSize(), geometry.size());
+    COMPARE_JSON(store.get("window_x"), Json(geometry.x()));
+    COMPARE_JSON(store.get("window_y"), Json(geometry.y()));
+    COMPARE_JSON(store.get("mode"), Json(mode.toStdString()));
+}
+
+void TestContextMenu::opacity_entries_apply_at_once_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("opacity");
+
+    QTest::newRow("solid") << "100% Solid" << 1.0;
+    QTest::newRow("90") << "90%" << 0.9;
+    QTest::newRow("75") << "75%" << 0.75;
+    QTest::newRow("half") << "50% Translucent" << 0.5;
+}
+
+void TestContextMenu::opacity_entries_apply_at_once() {
+    QFETCH(QString, text);
+    QFETCH(double, opacity);
+
+    SettingsManager store;
+    store.set("opacity", 0.3);
+    WatchWindow w(store);
+    QVERIFY(std::abs(w.windowOpacity() - 0.3) < 1.0 / 255);
+    const QRect geometry = w.geometry();
+    const std::unique_ptr<QMenu> menu = w._build_context_menu();
+    QAction* action = entry(*menu, text, kOpacity);
+    QVERIFY(action);
+
+    // Straight after the call, with no event processed and no repaint in between.
+    action->trigger();
+    COMPARE_JSON(store.get("opacity"), Json(opacity));
+    // The toolkit keeps opacity in steps of 1/255.
+    QVERIFY2(std::abs(w.windowOpacity() - opacity) < 1.0 / 255,
+             qPrintable(QString::number(w.windowOpacity())));
+    QCOMPARE(w.geometry(), geometry);
+}
+
+void TestContextMenu::dialog_entries_open_their_dialogs_modally_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("dialog_class");
+
+    QTest::newRow("settings") << "⚙️ Settings & Customization..."
+                              << QString::fromLatin1(SettingsDialog::staticMetaObject.className());
+    QTest::newRow("about") << "ℹ️ About Velvix..."
+                           << QString::fromLatin1(AboutDialog::staticMetaObject.className());
+}
+
+void TestContextMenu::dialog_entries_open_their_dialogs_modally() {
+    QFETCH(QString, text);
+    QFETCH(QString, dialog_class);
+
+    SettingsManager store;
+    WatchWindow w(store);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QRect geometry = w.geometry();
+    const std::unique_ptr<QMenu> menu = w._build_context_menu();
+    QAction* action = entry(*menu, text);
+    QVERIFY(action);
+
+    const Json before = store.all();
+    QWidget* parent = nullptr;
+    const QString opened = modal_class_opened_by([action] { action->trigger(); }, &parent);
+    QCOMPARE(opened, dialog_class);
+    QCOMPARE(parent, &w);
+    // Closing without Apply changes nothing.
+    COMPARE_JSON(store.all(), before);
+    QCOMPARE(w.geometry(), geometry);
+    QVERIFY(w.isVisible());
+}
+
+void TestContextMenu::visit_entry_opens_the_maker_address() {
+    SettingsManager store;
+    WatchWindow w(store);
+    const std::unique_ptr<QMenu> menu = w._build_context_menu();
+    QAction* action = entry(*menu, QStringLiteral("🌐 Visit Quorvane"));
+    QVERIFY(action);
+
+    const QUrl maker(COMPANY_URL);
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(maker.scheme(), &catcher, "open");
+    action->trigger();
+    QDesktopServices::unsetUrlHandler(maker.scheme());
+    QCOMPARE(catcher.opened, QList<QUrl>{maker});
+}
+
+void TestContextMenu::exit_entry_closes_the_window_and_ends_the_program_data() {
+    QTest::addColumn<bool>("flags_changed");
+    QTest::newRow("as started") << false;
+    QTest::newRow("after a change of flags") << true;
+}
+
+void TestContextMenu::exit_entry_closes_the_window_and_ends_the_program() {
+    QFETCH(bool, flags_changed);
+
+    SettingsManager store;
+    WatchWindow w(store);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (flags_changed)
+        w._toggle_always_on_top(false);
+    const std::unique_ptr<QMenu> menu = w._build_context_menu();
+    QAction* action = entry(*menu, QStringLiteral("✖ Exit Velvix"));
+    QVERIFY(action);
+
+    // The program's own loop, ended by the toolkit once its last window is closed; the
+    // guard only keeps a failing run from hanging.
+    QApplication::setQuitOnLastWindowClosed(true);
+    QVERIFY(QFile::remove(SETTINGS_FILE()));
+    QTimer::singleShot(0, action, &QAction::trigger);
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(20000);
+    const int status = QApplication::exec();
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCOMPARE(status, 0);
+    QVERIFY(!w.isVisible());
+    // Every setting was stored when it changed; leaving writes nothing more.
+    QVERIFY(!QFile::exists(SETTINGS_FILE()));
+}
+
+void TestContextMenu::right_click_opens_a_fresh_menu_at_the_pointer() {
+    SettingsManager store;
+    WatchWindow w(store);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    QPoint popup_at;
+    QStringList seventh_entries;
+    QTimer dismisser;
+    dismisser.setSingleShot(true);
+    dismisser.setInterval(0);
+    connect(&dismisser, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        popup_at = menu->geometry().topLeft();
+        seventh_entries << outline(*menu).value(8);
+        menu->close();
+    });
+
+    const QPoint pointer(20, 10);
+    for (const char* mode : {"digital", "analog"}) {
+        store.set("mode", mode);
+        QVERIFY(QFile::remove(SETTINGS_FILE()));
+        dismisser.start();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, w.mapFromGlobal(pointer), pointer);
+        QCoreApplication::sendEvent(&w, &event);
+        QVERIFY(!QFile::exists(SETTINGS_FILE()));
+        // Nothing of an opening outlives it.
+        QVERIFY(w.findChildren<QMenu*>().isEmpty());
+    }
+    // Each opening reads the store anew: the mode decides the seventh entry.
+    QCOMPARE(seventh_entries, (QStringList{QStringLiteral("24-Hour Format"),
+                                           QStringLiteral("Smooth Sweep Second Hand")}));
+    QCOMPARE(popup_at, pointer);
+}
+
+VELVIX_TEST_MAIN(TestContextMenu, QApplication)
+#include "tst_context_menu.moc"

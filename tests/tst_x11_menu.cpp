@@ -1,0 +1,445 @@
+#include "support/test_home.h"
+#include "support/x11_session.h"
+
+#include "velvix/core/settings_manager.h"
+#include "velvix/ui/font_substitutes.h"
+#include "velvix/ui/settings_dialog.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QFile>
+#include <QFont>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace velvix::test;
+
+namespace {
+
+const QString kBinary = QStringLiteral(VELVIX_BINARY);
+const QString kGadgetName = QStringLiteral("Velvix");
+const QString kSettingsName = QStringLiteral("Velvix - Settings & Theme Studio");
+const QString kAboutName = QStringLiteral("About Velvix");
+
+constexpr QRect kFirstStart(100, 100, 340, 140);
+// Right-clicks land here, well inside the card, so every menu fits below the pointer.
+constexpr QPoint kInsideCard(130, 115);
+// Where no test puts a window.
+constexpr QPoint kParking(1270, 790);
+
+const QColor kMenuBackground(0x11, 0x18, 0x27);
+const QColor kApplyBackground(0x25, 0x63, 0xEB);
+constexpr int kTolerance = 6;
+
+// Keyboard paths through the menu from a fresh opening, where no entry is selected yet: Down
+// selects the first entry, Up the last, and separators are skipped.
+QStringList repeated(const QString& key, int times) {
+    return QStringList(times, key);
+}
+const QStringList kToMediumSize = repeated(QStringLiteral("Down"), 14) +
+                                  QStringList{QStringLiteral("Right"), QStringLiteral("Down"),
+                                              QStringLiteral("Down"), QStringLiteral("Return")};
+const QStringList kToAlwaysOnTop = repeated(QStringLiteral("Down"), 9) << QStringLiteral("Return");
+const QStringList kToExit = {QStringLiteral("Up"), QStringLiteral("Return")};
+const QStringList kToAbout = repeated(QStringLiteral("Up"), 3) << QStringLiteral("Return");
+const QStringList kToSettings = repeated(QStringLiteral("Up"), 4) << QStringLiteral("Return");
+
+struct SeenWindow {
+    WindowId id = 0;
+    QRect geometry;
+    QString name;
+};
+
+// Every viewable window of a process, as the X server has them.
+Outcome<QList<SeenWindow>> viewable_windows(const X11Session& session, qint64 pid) {
+    using Result = Outcome<QList<SeenWindow>>;
+    const auto found =
+        session.run_tool(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid)});
+    if (!found)
+        return Result::fail(found.error());
+    QList<SeenWindow> windows;
+    for (const QByteArray& line : found->split('\n')) {
+        bool numeric = false;
+        const WindowId id = line.trimmed().toUInt(&numeric);
+        if (!numeric)
+            continue;
+        const auto state = session.map_state(id);
+        if (!state || *state != QStringLiteral("IsViewable"))
+            continue;
+        const auto geometry = session.client_geometry(id);
+        const auto name = session.window_name(id);
+        if (geometry && name)
+            windows << SeenWindow{id, *geometry, *name};
+    }
+    return Result::ok(windows);
+}
+
+QString describe(const QList<SeenWindow>& windows) {
+    QStringList parts;
+    for (const SeenWindow& window : windows) {
+        parts << QStringLiteral("%1 \"%2\" at %3,%4 %5x%6")
+                     .arg(window.id)
+                     .arg(window.name)
+                     .arg(window.geometry.x())
+                     .arg(window.geometry.y())
+                     .arg(window.geometry.width())
+                     .arg(window.geometry.height());
+    }
+    return parts.isEmpty() ? QStringLiteral("no viewable window")
+                           : parts.join(QStringLiteral("; "));
+}
+
+// The viewable window of the process named `name`, once there is one.
+Outcome<SeenWindow> wait_for_named(const X11Session& session, qint64 pid, const QString& name) {
+    const auto windows =
+        poll_until([&] { return viewable_windows(session, pid); },
+                   [&](const QList<SeenWindow>& seen) {
+                       return std::any_of(seen.begin(), seen.end(), [&](const SeenWindow& window) {
+                           return window.name == name;
+                       });
+                   });
+    if (!windows)
+        return Outcome<SeenWindow>::fail(windows.error());
+    for (const SeenWindow& window : *windows) {
+        if (window.name == name)
+            return Outcome<SeenWindow>::ok(window);
+    }
+    return Outcome<SeenWindow>::fail(
+        QStringLiteral("no window \"%1\": %2").arg(name, describe(*windows)));
+}
+
+Status wait_until_gone(const X11Session& session, qint64 pid, const QString& name) {
+    const auto windows =
+        poll_until([&] { return viewable_windows(session, pid); },
+                   [&](const QList<SeenWindow>& seen) {
+                       return std::none_of(seen.begin(), seen.end(), [&](const SeenWindow& window) {
+                           return window.name == name;
+                       });
+                   });
+    if (!windows)
+        return Status::fail(windows.error());
+    for (const SeenWindow& window : *windows) {
+        if (window.name == name)
+            return Status::fail(
+                QStringLiteral("\"%1\" is still shown: %2").arg(name, describe(*windows)));
+    }
+    return Status::ok();
+}
+
+int pixels_near(const QImage& screen, const QRect& area, const QColor& colour) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += colour_distance(screen.pixelColor(x, y), colour) <= kTolerance ? 1 : 0;
+    }
+    return count;
+}
+
+// The strip inside the menu's border and above its first entry, where nothing but the menu's
+// background is drawn, for a menu whose top-left corner is at `corner`.
+QRect menu_padding(QPoint corner) {
+    return {corner + QPoint(12, 3), QSize(60, 3)};
+}
+
+bool menu_painted_at(const QImage& screen, QPoint corner) {
+    const QRect strip = menu_padding(corner);
+    return pixels_near(screen, strip, kMenuBackground) == strip.width() * strip.height();
+}
+
+bool stores(const nlohmann::ordered_json& json, const char* key,
+            const nlohmann::ordered_json& value) {
+    const auto found = json.find(key);
+    return found != json.end() && *found == value;
+}
+
+} // namespace
+
+class TestX11Menu : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void right_click_opens_the_menu_at_the_pointer();
+    void medium_size_gives_425_by_175_about_the_old_centre();
+    void clearing_always_on_top_keeps_the_window_mapped();
+    void exit_ends_the_program_with_status_zero();
+    void settings_dialog_apply_with_the_other_mode_resizes_the_window();
+    void about_dialog_opens_and_closes();
+
+private:
+    Status move_pointer(QPoint to) const;
+    // Right-clicks at `at` and waits until the menu is painted there, so keys reach it.
+    Status open_menu(QPoint at) const;
+    Status press_keys(const QStringList& keys) const;
+    Status click(QPoint at) const;
+
+    X11Session m_session;
+};
+
+#define VERIFY_OK(outcome)                                                                         \
+    do {                                                                                           \
+        const auto& verify_ok_ = (outcome);                                                        \
+        QVERIFY2(static_cast<bool>(verify_ok_), qPrintable(verify_ok_.error()));                   \
+    } while (false)
+
+void TestX11Menu::initTestCase() {
+    VERIFY_OK(m_session.start());
+    // The dialog is laid out here as the gadget lays it out, to know where its controls are.
+    velvix::register_font_substitutes();
+    QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
+}
+
+Status TestX11Menu::move_pointer(QPoint to) const {
+    // A synchronous move waits for the pointer to move, which it never does when it is
+    // already there, as after the last test's right-click; so it leaves for a corner first.
+    if (const Status parked = m_session.move_pointer(kParking); !parked)
+        return parked;
+    return m_session.move_pointer(to);
+}
+
+Status TestX11Menu::open_menu(QPoint at) const {
+    if (const Status moved = move_pointer(at); !moved)
+        return moved;
+    if (const Status pressed = m_session.press(MouseButton::Right); !pressed)
+        return pressed;
+    if (const Status released = m_session.release(MouseButton::Right); !released)
+        return released;
+    const auto screen = poll_until([&] { return m_session.screenshot(); },
+                                   [&](const QImage& image) { return menu_painted_at(image, at); });
+    if (!screen)
+        return Status::fail(screen.error());
+    if (!menu_painted_at(*screen, at))
+        return Status::fail(QStringLiteral("no menu painted at %1,%2").arg(at.x()).arg(at.y()));
+    return Status::ok();
+}
+
+Status TestX11Menu::press_keys(const QStringList& keys) const {
+    const auto done = m_session.run_tool(
+        QStringLiteral("xdotool"),
+        QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + keys);
+    return done ? Status::ok() : Status::fail(done.error());
+}
+
+Status TestX11Menu::click(QPoint at) const {
+    if (const Status moved = move_pointer(at); !moved)
+        return moved;
+    if (const Status pressed = m_session.press(MouseButton::Left); !pressed)
+        return pressed;
+    return m_session.release(MouseButton::Left);
+}
+
+void TestX11Menu::right_click_opens_the_menu_at_the_pointer() {
+    GadgetHome home;
+    VERIFY_OK(home.write_native_store("[General]\nwindow_x=100\nwindow_y=40\n"));
+    GadgetProcess gadget(m_session, home, kBinary);
+    VERIFY_OK(gadget.start());
+    const QRect card(100, 40, 340, 140);
+    VERIFY_OK(poll_until([&] { return m_session.client_geometry(gadget.window()); },
+                         [&](const QRect& seen) { return seen == card; }));
+
+    const QPoint pointer = card.topLeft() + QPoint(60, 30);
+    VERIFY_OK(open_menu(pointer));
+
+    // The popup is a window of the gadget's own, with its corner at the pointer.
+    const auto windows = viewable_windows(m_session, gadget.pid());
+    VERIFY_OK(windows);
+    const auto popup = std::find_if(windows->begin(), windows->end(), [&](const SeenWindow& w) {
+        return w.id != gadget.window() && w.geometry.topLeft() == pointer;
+    });
+    QVERIFY2(popup != windows->end(), qPrintable(describe(*windows)));
+    QVERIFY2(popup->geometry.height() > card.height(), qPrintable(describe(*windows)));
+
+    const auto screen = m_session.screenshot();
+    VERIFY_OK(screen);
+    QVERIFY(menu_painted_at(*screen, pointer));
+    // Left of the pointer the card still shows, not the menu.
+    const QRect card_strip(pointer + QPoint(-40, 3), QSize(30, 3));
+    QCOMPARE(pixels_near(*screen, card_strip, kMenuBackground), 0);
+
+    // Dismissing leaves the window where it was.
+    VERIFY_OK(press_keys({QStringLiteral("Escape")}));
+    VERIFY_OK(poll_until([&] { return viewable_windows(m_session, gadget.pid()); },
+                         [&](const QList<SeenWindow>& seen) { return seen.size() == 1; }));
+    const auto after = m_session.client_geometry(gadget.window());
+    VERIFY_OK(after);
+    QCOMPARE(*after, card);
+}
+
+void TestX11Menu::medium_size_gives_425_by_175_about_the_old_centre() {
+    GadgetHome home;
+    GadgetProcess gadget(m_session, home, kBinary);
+    VERIFY_OK(gadget.start());
+    VERIFY_OK(poll_until([&] { return m_session.client_geometry(gadget.window()); },
+                         [&](const QRect& seen) { return seen == kFirstStart; }));
+
+    VERIFY_OK(open_menu(kInsideCard));
+    VERIFY_OK(press_keys(kToMediumSize));
+
+    // The old centre is (269, 169), halved the integer way.
+    const QRect medium(56, 81, 425, 175);
+    const auto geometry = poll_until([&] { return m_session.client_geometry(gadget.window()); },
+                                     [&](const QRect& seen) { return seen == medium; });
+    VERIFY_OK(geometry);
+    QCOMPARE(*geometry, medium);
+    const auto settings = poll_until([&] { return home.read_settings_json(); },
+                                     [](const nlohmann::ordered_json& json) {
+                                         return stores(json, "scale", 1.25) &&
+                                                stores(json, "window_x", 56) &&
+                                                stores(json, "window_y", 81);
+                                     });
+    VERIFY_OK(settings);
+    QVERIFY2(stores(*settings, "scale", 1.25), settings->dump().c_str());
+}
+
+void TestX11Menu::clearing_always_on_top_keeps_the_window_mapped() {
+    GadgetHome home;
+    GadgetProcess gadget(m_session, home, kBinary);
+    VERIFY_OK(gadget.start());
+    const auto above = poll_until([&] { return m_session.net_wm_state(gadget.window()); },
+                                  [](const QStringList& atoms) {
+                                      return atoms.contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
+                                  });
+    VERIFY_OK(above);
+    QVERIFY(above->contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
+
+    VERIFY_OK(open_menu(kInsideCard));
+    VERIFY_OK(press_keys(kToAlwaysOnTop));
+
+    // New flags give the gadget a new native window; it is looked up again by its name.
+    const auto settings = poll_until(
+        [&] { return home.read_settings_json(); },
+        [](const nlohmann::ordered_json& json) { return stores(json, "always_on_top", false); });
+    VERIFY_OK(settings);
+    QVERIFY2(stores(*settings, "always_on_top", false), settings->dump().c_str());
+    const auto windows =
+        poll_until([&] { return viewable_windows(m_session, gadget.pid()); },
+                   [&](const QList<SeenWindow>& seen) {
+                       if (seen.size() != 1 || seen.first().name != kGadgetName)
+                           return false;
+                       const auto atoms = m_session.net_wm_state(seen.first().id);
+                       return atoms && !atoms->contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
+                   });
+    VERIFY_OK(windows);
+    QVERIFY2(windows->size() == 1 && windows->first().name == kGadgetName,
+             qPrintable(describe(*windows)));
+    const WindowId shown = windows->first().id;
+    const auto state = m_session.net_wm_state(shown);
+    VERIFY_OK(state);
+    QVERIFY2(!state->contains(QStringLiteral("_NET_WM_STATE_ABOVE")),
+             qPrintable(state->join(QStringLiteral(", "))));
+    const auto mapped = m_session.map_state(shown);
+    VERIFY_OK(mapped);
+    QCOMPARE(*mapped, QStringLiteral("IsViewable"));
+    QCOMPARE(windows->first().geometry, kFirstStart);
+}
+
+void TestX11Menu::exit_ends_the_program_with_status_zero() {
+    GadgetHome home;
+    const QString status_file = home.path() + QStringLiteral("/exit-status");
+    GadgetProcess gadget(m_session, home, kBinary);
+    // A shell that runs the gadget as its child and notes how it ended.
+    gadget.set_launcher({QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                         QStringLiteral("\"$1\"; echo $? > \"$0\""), status_file});
+    VERIFY_OK(gadget.start());
+
+    VERIFY_OK(open_menu(kInsideCard));
+    VERIFY_OK(press_keys(kToExit));
+
+    const auto status = poll_until(
+        [&]() -> Outcome<QByteArray> {
+            QFile file(status_file);
+            if (!file.open(QIODevice::ReadOnly))
+                return Outcome<QByteArray>::fail(QStringLiteral("the gadget is still running"));
+            return Outcome<QByteArray>::ok(file.readAll());
+        },
+        [](const QByteArray& text) { return text.endsWith('\n'); });
+    QVERIFY2(static_cast<bool>(status),
+             qPrintable(status.error() + QLatin1Char('\n') + gadget.log()));
+    QCOMPARE(status->trimmed(), QByteArray("0"));
+}
+
+void TestX11Menu::settings_dialog_apply_with_the_other_mode_resizes_the_window() {
+    GadgetHome home;
+    GadgetProcess gadget(m_session, home, kBinary);
+    VERIFY_OK(gadget.start());
+    VERIFY_OK(poll_until([&] { return m_session.client_geometry(gadget.window()); },
+                         [&](const QRect& seen) { return seen == kFirstStart; }));
+
+    VERIFY_OK(open_menu(kInsideCard));
+    VERIFY_OK(press_keys(kToSettings));
+    const auto shown = wait_for_named(m_session, gadget.pid(), kSettingsName);
+    VERIFY_OK(shown);
+
+    // The same dialog laid out here, at the same fonts, tells where its controls are.
+    velvix::SettingsManager store;
+    velvix::SettingsDialog layout(store);
+    layout.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&layout));
+    QCOMPARE(shown->geometry.size(), layout.size());
+    const auto centre_of = [&](const QWidget* widget) {
+        return shown->geometry.topLeft() + widget->mapTo(&layout, widget->rect().center());
+    };
+    const auto* analog = layout.findChild<QRadioButton*>(QStringLiteral("rb_analog"));
+    const auto* apply = layout.findChild<QPushButton*>(QStringLiteral("btn_apply"));
+    QVERIFY(analog && apply);
+    const QPoint analog_at = centre_of(analog);
+    // In the button's padding above its text, where only its background shows.
+    const QPoint apply_at =
+        shown->geometry.topLeft() + apply->mapTo(&layout, QPoint(apply->width() / 2, 3));
+    layout.close();
+
+    const auto screen = poll_until([&] { return m_session.screenshot(); },
+                                   [&](const QImage& image) {
+                                       return colour_distance(image.pixelColor(apply_at),
+                                                              kApplyBackground) <= kTolerance;
+                                   });
+    VERIFY_OK(screen);
+    QVERIFY2(colour_distance(screen->pixelColor(apply_at), kApplyBackground) <= kTolerance,
+             qPrintable(QStringLiteral("no Apply button at %1,%2 (%3)")
+                            .arg(apply_at.x())
+                            .arg(apply_at.y())
+                            .arg(screen->pixelColor(apply_at).name())));
+
+    VERIFY_OK(click(analog_at));
+    VERIFY_OK(click(apply_at));
+    // The dial about the card's centre, as a double-click would give it.
+    const QRect dial(139, 39, 260, 260);
+    const auto geometry = poll_until([&] { return m_session.client_geometry(gadget.window()); },
+                                     [&](const QRect& seen) { return seen == dial; });
+    VERIFY_OK(geometry);
+    QCOMPARE(*geometry, dial);
+    const auto settings = poll_until(
+        [&] { return home.read_settings_json(); },
+        [](const nlohmann::ordered_json& json) { return stores(json, "mode", "analog"); });
+    VERIFY_OK(settings);
+    QVERIFY2(stores(*settings, "mode", "analog"), settings->dump().c_str());
+
+    // Apply leaves the dialog open; Escape closes it.
+    VERIFY_OK(wait_for_named(m_session, gadget.pid(), kSettingsName));
+    VERIFY_OK(press_keys({QStringLiteral("Escape")}));
+    VERIFY_OK(wait_until_gone(m_session, gadget.pid(), kSettingsName));
+}
+
+void TestX11Menu::about_dialog_opens_and_closes() {
+    GadgetHome home;
+    GadgetProcess gadget(m_session, home, kBinary);
+    VERIFY_OK(gadget.start());
+
+    VERIFY_OK(open_menu(kInsideCard));
+    VERIFY_OK(press_keys(kToAbout));
+    const auto shown = wait_for_named(m_session, gadget.pid(), kAboutName);
+    VERIFY_OK(shown);
+    QCOMPARE(shown->geometry.size(), QSize(580, 560));
+
+    VERIFY_OK(press_keys({QStringLiteral("Escape")}));
+    VERIFY_OK(wait_until_gone(m_session, gadget.pid(), kAboutName));
+    const auto mapped = m_session.map_state(gadget.window());
+    VERIFY_OK(mapped);
+    QCOMPARE(*mapped, QStringLiteral("IsViewable"));
+}
+
+VELVIX_TEST_MAIN(TestX11Menu, QApplication)
+#include "tst_x11_menu.moc"
