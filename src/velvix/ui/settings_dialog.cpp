@@ -118,10 +118,12 @@ constexpr auto kHeaderIconFallbackStyle = "font-size: 26px;";
 constexpr auto kHeaderTitleStyle = "font-size: 14px; font-weight: 900; color: #38BDF8; "
                                    "letter-spacing: 1px; border: none;";
 constexpr auto kHeaderSubtitleStyle = "font-size: 11px; color: #9CA3AF; border: none;";
+// The four bold tab labels are wider than the fixed dialog at the default 10 pt in the Linux
+// stand-in for Segoe UI; a point less keeps all four in view instead of behind scroll arrows.
 constexpr auto kTabStyle =
     "QTabWidget::pane { border: 1px solid #1F2937; background: #111827; border-radius: 6px; }"
     "QTabBar::tab { background: #0B0F19; color: #9CA3AF; padding: 8px 16px; "
-    "font-weight: bold; }"
+    "font-weight: bold; font-size: 9pt; }"
     "QTabBar::tab:selected { color: #38BDF8; background: #111827; "
     "border-bottom: 2px solid #38BDF8; }";
 constexpr auto kGroupStyle = "color: #E5E7EB; font-weight: bold;";
