@@ -14,6 +14,7 @@
 #include "velvix/ui/watch_window.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QFont>
 #include <QTimer>
 
@@ -48,10 +49,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     resolve_asset_paths();
-    if (!qEnvironmentVariableIsSet("QT_MAX_CACHED_GLYPH_SIZE"))
-        qputenv("QT_MAX_CACHED_GLYPH_SIZE", "256");
 
     QApplication app(argc, argv);
+    // As the gadget's own start-up does.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     QApplication::setApplicationName(APP_NAME);
     QApplication::setOrganizationName(ORGANIZATION_NAME);
     register_font_substitutes();

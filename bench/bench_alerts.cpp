@@ -2,7 +2,7 @@
 // antialiasing on an ARGB32 premultiplied surface, the face of the default theme of each mode,
 // then the alert overlay (style and time badge) at progress 0.35, near the envelope's peak.
 //
-//   bench_alerts [runs] [warm-up runs] [pool threads]      (defaults: 400, 50, Qt's own)
+//   bench_alerts [runs] [warm-up runs] [pool threads]      (defaults: 400, 50, 1 as the gadget)
 //
 // For each style over each face kind at scale 1.0 and 2.0 it prints the median wall time of
 // the face alone, of the face with the overlay and of the overlay alone (over a cleared
@@ -139,9 +139,6 @@ int main(int argc, char** argv) {
     const QByteArray home_path = QFile::encodeName(home.path());
     qputenv("HOME", home_path);
     qputenv("XDG_CONFIG_HOME", home_path + "/.config");
-    // The gadget's own start-up environment.
-    if (!qEnvironmentVariableIsSet("QT_MAX_CACHED_GLYPH_SIZE"))
-        qputenv("QT_MAX_CACHED_GLYPH_SIZE", "256");
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
@@ -152,7 +149,7 @@ int main(int argc, char** argv) {
 
     const int runs = positive_argument(argc, argv, 1, 400);
     const int warm_up = positive_argument(argc, argv, 2, 50);
-    const int pool_threads = positive_argument(argc, argv, 3, 0);
+    const int pool_threads = positive_argument(argc, argv, 3, 1);
     if (pool_threads > 0)
         QThreadPool::globalInstance()->setMaxThreadCount(pool_threads);
 
