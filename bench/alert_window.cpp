@@ -14,8 +14,8 @@
 #include "velvix/ui/watch_window.h"
 
 #include <QApplication>
-#include <QThreadPool>
 #include <QFont>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>

@@ -149,8 +149,8 @@ int main(int argc, char** argv) {
         gadgets.append(parser.value(compare_option));
 
     QList<Face> faces;
-    for (const QString& spec : parser.values(face_option)) {
-        const QStringList parts = spec.split(QLatin1Char(':'));
+    for (const QString& face_choice : parser.values(face_option)) {
+        const QStringList parts = face_choice.split(QLatin1Char(':'));
         if (parts.size() == 2)
             faces.append({parts[0], parts[1]});
     }

@@ -10,11 +10,19 @@ VELVIX_BUILD_PACKAGES=(
     fonts-liberation2 fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji fonts-agave fonts-3270
 )
 # What the tests need on top: a private X server with a window manager and the X tools
-# that look at the real window from outside, and the tools that check and build the package.
+# that look at the real window from outside, a Wayland compositor and the toolkit's Wayland
+# platform, and the tools that check and build the package.
 VELVIX_TEST_PACKAGES=(
     xvfb xauth openbox xdotool x11-utils faketime
+    weston qt6-wayland
     desktop-file-utils appstream dpkg-dev file
 )
+# The second build under AddressSanitizer and UndefinedBehaviorSanitizer, and libFuzzer.
+VELVIX_SANITIZER_PACKAGES=(
+    clang libclang-rt-14-dev
+)
+# Extra cmake -D settings for the next velvix_build, e.g. the sanitizer build's.
+VELVIX_CMAKE_ARGS=()
 
 velvix_say() { printf 'velvix: %s\n' "$*" >&2; }
 velvix_die() { velvix_say "$*"; exit 1; }
@@ -64,7 +72,7 @@ velvix_build() {
     local jobs targets=()
     jobs="$(nproc 2>/dev/null || echo 2)"
     [ "$#" -gt 0 ] && targets=(--target "$@")
-    cmake -S "$VELVIX_ROOT" -B "$VELVIX_BUILD_DIR" >/dev/null \
+    cmake -S "$VELVIX_ROOT" -B "$VELVIX_BUILD_DIR" "${VELVIX_CMAKE_ARGS[@]}" >/dev/null \
         || velvix_die "cmake configure failed (see the messages above)"
     cmake --build "$VELVIX_BUILD_DIR" -j "$jobs" "${targets[@]}" \
         || velvix_die "the build failed (see the compiler messages above)"

@@ -1,10 +1,118 @@
 #!/usr/bin/env bash
-# Builds Velvix with its tests and runs every test. Extra arguments go to ctest.
+# Builds Velvix with its tests and runs every test: the normal build (build/), the whole suite
+# again under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/, built with clang),
+# and a bounded libFuzzer run of the settings load. Extra arguments go to every ctest run.
+#
+#   VELVIX_SANITIZERS=0      only the normal build and its tests
+#   VELVIX_FUZZ_SECONDS=N    fuzz each settings target for N seconds (default 60; 0: no run)
+#   VELVIX_SOAK_SECONDS=N    length of the real-window soak test (default 120; 600 for the full
+#                            ten minutes, e.g. VELVIX_SOAK_SECONDS=600 scripts/test.sh -R tst_soak)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-velvix_require_packages "${VELVIX_BUILD_PACKAGES[@]}" "${VELVIX_TEST_PACKAGES[@]}"
+sanitizers="${VELVIX_SANITIZERS:-1}"
+fuzz_seconds="${VELVIX_FUZZ_SECONDS:-60}"
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+packages=("${VELVIX_BUILD_PACKAGES[@]}" "${VELVIX_TEST_PACKAGES[@]}")
+[ "$sanitizers" = 0 ] || packages+=("${VELVIX_SANITIZER_PACKAGES[@]}")
+velvix_require_packages "${packages[@]}"
+
 velvix_build
-ctest --test-dir "$VELVIX_BUILD_DIR" --output-on-failure -j "$(nproc 2>/dev/null || echo 2)" "$@" \
-    || velvix_die "some tests failed (see above)"
+normal_dir="$VELVIX_BUILD_DIR"
+asan_dir="${VELVIX_ASAN_BUILD_DIR:-$VELVIX_ROOT/build-asan}"
+if [ "$sanitizers" != 0 ]; then
+    # The benchmarks are not tests; the sanitizer build leaves them out.
+    VELVIX_BUILD_DIR="$asan_dir"
+    VELVIX_CMAKE_ARGS=(-DCMAKE_CXX_COMPILER=clang++ -DVELVIX_SANITIZE=ON -DVELVIX_BUILD_BENCH=OFF)
+    velvix_build
+fi
+
+# Both settings fuzz targets at once for a fixed time, three workers each, starting from the
+# seed corpus (the kept crash inputs, some of them large, replay as plain tests instead); new
+# inputs and any crash stay in the build folder. Prints the number of inputs run.
+velvix_fuzz() {
+    local target work runs total=0 failed=0 tmp=/dev/shm pids=()
+    [ -d "$tmp" ] && [ -w "$tmp" ] || tmp="${TMPDIR:-/tmp}"
+    for target in native_store json_file; do
+        work="$asan_dir/fuzz-run/$target"
+        mkdir -p "$work/corpus"
+        rm -f "$work"/fuzz-*.log
+        # The homes the targets write their files to live in memory: no disk flushes.
+        (cd "$work" && TMPDIR="$tmp" exec "$asan_dir/tests/fuzz/fuzz_$target" \
+            -jobs=3 -workers=3 -max_total_time="$fuzz_seconds" -timeout=30 -max_len=4096 \
+            -dict="$VELVIX_ROOT/tests/fuzz/settings.dict" -artifact_prefix="$work/" \
+            "$work/corpus" "$VELVIX_ROOT/tests/fuzz/corpus/$target" >"$work/fuzz.log" 2>&1) &
+        pids+=($!)
+    done
+    for target in native_store json_file; do
+        work="$asan_dir/fuzz-run/$target"
+        if ! wait "${pids[0]}"; then
+            failed=1
+            cat "$work"/fuzz-*.log
+            velvix_say "fuzz_$target found a fault; the input is in $work (crash-*, leak-*," \
+                "timeout-*); keep it in tests/fuzz/regressions/$target/"
+        fi
+        pids=("${pids[@]:1}")
+        runs="$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$work"/fuzz-*.log |
+            awk '{ n += $1 } END { print n + 0 }')"
+        velvix_say "fuzz_$target: $runs inputs in $fuzz_seconds s"
+        total=$((total + runs))
+    done
+    [ "$failed" != 0 ] || velvix_say "fuzzing: $total inputs, no fault found"
+    return "$failed"
+}
+
+logs="$(mktemp -d)"
+trap 'rm -rf "$logs"' EXIT
+failures=()
+
+# Runs ctest on a build folder with the given filter, printing its output under a heading;
+# notes a failure by name.
+run_ctest() {
+    local name="$1" dir="$2"
+    shift 2
+    printf '\n=== %s (%s) ===\n' "$name" "$dir"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" || failures+=("$name")
+}
+
+# First the suites without the soak, one build at a time: the real-window tests wait for what
+# they see, but a machine loaded twice over stretches the starts of sanitized gadgets too far.
+run_ctest "tests" "$normal_dir" -LE soak "$@"
+[ "$sanitizers" = 0 ] ||
+    run_ctest "tests under AddressSanitizer and UndefinedBehaviorSanitizer" "$asan_dir" -LE soak "$@"
+
+# Then the long, light runs side by side: the soak of each build and the fuzz run.
+velvix_say "soak$([ "$sanitizers" != 0 ] && echo "s and the fuzz run") side by side"
+ctest --test-dir "$normal_dir" --output-on-failure -L soak "$@" >"$logs/soak" 2>&1 &
+soak_pid=$!
+if [ "$sanitizers" != 0 ]; then
+    ctest --test-dir "$asan_dir" --output-on-failure -L soak "$@" >"$logs/asan-soak" 2>&1 &
+    asan_soak_pid=$!
+    if [ "$fuzz_seconds" != 0 ]; then
+        velvix_fuzz >"$logs/fuzz" 2>&1 &
+        fuzz_pid=$!
+    fi
+fi
+if [ "$sanitizers" != 0 ] && [ "$fuzz_seconds" != 0 ]; then
+    status=0
+    wait "$fuzz_pid" || status=$?
+    printf '\n=== fuzzing the settings load ===\n'
+    cat "$logs/fuzz"
+    [ "$status" = 0 ] || failures+=("fuzzing")
+fi
+if [ "$sanitizers" != 0 ]; then
+    status=0
+    wait "$asan_soak_pid" || status=$?
+    printf '\n=== soak under the sanitizers (%s) ===\n' "$asan_dir"
+    cat "$logs/asan-soak"
+    [ "$status" = 0 ] || failures+=("soak under the sanitizers")
+fi
+status=0
+wait "$soak_pid" || status=$?
+printf '\n=== soak (%s) ===\n' "$normal_dir"
+cat "$logs/soak"
+[ "$status" = 0 ] || failures+=("soak")
+
+[ "${#failures[@]}" -eq 0 ] || velvix_die "failed: ${failures[*]} (see above)"
 velvix_say "all tests passed"

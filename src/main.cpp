@@ -1,5 +1,6 @@
 #include "velvix/config.h"
 #include "velvix/core/settings_manager.h"
+#include "velvix/platform_choice.h"
 #include "velvix/ui/font_substitutes.h"
 #include "velvix/ui/watch_window.h"
 
@@ -10,6 +11,7 @@
 #include <QThreadPool>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char** argv) {
     using namespace velvix;
@@ -25,8 +27,16 @@ int main(int argc, char** argv) {
     }
     resolve_asset_paths();
 
+    // The toolkit reads the variable only while it creates the application object; it is
+    // taken away again so that programs started from the gadget, such as the web browser,
+    // make their own choice. A -platform argument still wins over it.
+    const std::optional<QByteArray> platform = forced_platform(current_session_environment());
+    if (platform)
+        qputenv("QT_QPA_PLATFORM", *platform);
     // Qt 6 scales for high DPI by itself; the Qt 5 attributes for it are not set.
     QApplication app(argc, argv);
+    if (platform)
+        qunsetenv("QT_QPA_PLATFORM");
     // Qt 6.4's raster engine cuts every fill of 96 spans or more into parts for the
     // global thread pool and waits for them. For a face this small the thread wake-ups cost
     // more than the fill and keep other cores busy 62 times a second; with one worker each
@@ -34,6 +44,9 @@ int main(int argc, char** argv) {
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     QApplication::setApplicationName(APP_NAME);
     QApplication::setOrganizationName(ORGANIZATION_NAME);
+    // The name of the installed desktop entry, by which Wayland desktops and task managers
+    // give the window its menu entry's name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.quorvane.Velvix"));
     if (QFileInfo(ICON_PATH()).isFile())
         QApplication::setWindowIcon(QIcon(ICON_PATH()));
 

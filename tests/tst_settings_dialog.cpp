@@ -684,8 +684,7 @@ void TestSettingsDialog::apply_reshapes_the_window_at_once_data() {
         << QByteArray("analog") << QByteArray("digital radio") << QRect(59, 159, 340, 140) << true;
     // An unchanged size keeps the window where it is.
     QTest::newRow("always on top cleared")
-        << QByteArray("digital") << QByteArray("not on top") << QRect(100, 100, 340, 140)
-        << false;
+        << QByteArray("digital") << QByteArray("not on top") << QRect(100, 100, 340, 140) << false;
 }
 
 void TestSettingsDialog::apply_reshapes_the_window_at_once() {

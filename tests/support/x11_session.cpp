@@ -345,18 +345,17 @@ Status X11Session::start_window_manager() {
     // Openbox announces itself before it has finished starting up; a window mapped in that
     // gap is never managed and stays unmapped. It publishes the work area only once it is
     // ready to take clients.
-    const auto ready =
-        wait_while_running(*m_window_manager, QStringLiteral("openbox"), [this] {
-            const auto area = property_values(0, QStringLiteral("_NET_WORKAREA"));
-            if (!area)
-                return Outcome<QStringList>::fail(area.error());
-            if (area->isEmpty())
-                return Outcome<QStringList>::fail(QStringLiteral("no _NET_WORKAREA yet"));
-            return area;
-        });
+    const auto ready = wait_while_running(*m_window_manager, QStringLiteral("openbox"), [this] {
+        const auto area = property_values(0, QStringLiteral("_NET_WORKAREA"));
+        if (!area)
+            return Outcome<QStringList>::fail(area.error());
+        if (area->isEmpty())
+            return Outcome<QStringList>::fail(QStringLiteral("no _NET_WORKAREA yet"));
+        return area;
+    });
     if (!ready)
-        return Status::fail(QStringLiteral("openbox on %1 never became ready: %2")
-                                .arg(m_display, ready.error()));
+        return Status::fail(
+            QStringLiteral("openbox on %1 never became ready: %2").arg(m_display, ready.error()));
     return Status::ok();
 }
 
@@ -622,7 +621,19 @@ QString GadgetProcess::log() const {
     return read_text_file(QDir(m_runtime_dir.path()).filePath(QStringLiteral("output.log")));
 }
 
-Status GadgetProcess::start(const QString& window_name) {
+void GadgetProcess::set_environment(const QString& name, const QString& value) {
+    m_environment_changes.append({name, value});
+}
+
+void GadgetProcess::unset_environment(const QString& name) {
+    m_environment_changes.append({name, std::nullopt});
+}
+
+bool GadgetProcess::running() const {
+    return m_process && m_process->state() != QProcess::NotRunning;
+}
+
+Status GadgetProcess::launch() {
     if (m_process)
         return Status::fail(QStringLiteral("the gadget is already running"));
     const QFileInfo binary(m_binary);
@@ -636,6 +647,12 @@ Status GadgetProcess::start(const QString& window_name) {
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.config_home());
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime_dir.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (const auto& [name, value] : std::as_const(m_environment_changes)) {
+        if (value)
+            environment.insert(name, *value);
+        else
+            environment.remove(name);
+    }
 
     m_process = std::make_unique<QProcess>();
     end_with_parent(*m_process);
@@ -652,6 +669,12 @@ Status GadgetProcess::start(const QString& window_name) {
     if (!m_process->waitForStarted())
         return Status::fail(
             QStringLiteral("cannot start %1: %2").arg(m_binary, m_process->errorString()));
+    return Status::ok();
+}
+
+Status GadgetProcess::start(const QString& window_name) {
+    if (const Status launched = launch(); !launched)
+        return launched;
 
     const auto window = wait_while_running(*m_process, QStringLiteral("the gadget"), [&] {
         const auto found = find_window(window_name);

@@ -184,10 +184,18 @@ public:
     // Runs the binary through a launcher that starts it as its child, such as
     // {"faketime", "-f", "@2026-06-01 14:59:56"}. Set before start().
     void set_launcher(QStringList launcher) { m_launcher = std::move(launcher); }
+    // Changes the environment the gadget starts with, over the session's and the harness's
+    // own (HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR, QT_QPA_PLATFORM=xcb), e.g.
+    // QT_SCALE_FACTOR=2, or no DISPLAY at all. Set before start().
+    void set_environment(const QString& name, const QString& value);
+    void unset_environment(const QString& name);
 
     // Starts the binary and waits until its mapped top-level window named `window_name` is
     // managed by the window manager.
     Status start(const QString& window_name = QStringLiteral("Velvix"));
+    // Starts the binary without looking for an X window, for a gadget that shows elsewhere.
+    Status launch();
+    bool running() const;
     void stop();
 
     WindowId window() const { return m_window; }
@@ -203,6 +211,7 @@ private:
     const GadgetHome& m_home;
     QString m_binary;
     QStringList m_launcher;
+    QList<std::pair<QString, std::optional<QString>>> m_environment_changes;
     QTemporaryDir m_runtime_dir;
     std::unique_ptr<QProcess> m_process;
     WindowId m_window = 0;

@@ -13,6 +13,12 @@
 #include <optional>
 #include <utility>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
 namespace velvix {
 
 namespace {
@@ -136,6 +142,25 @@ public:
 private:
     int m_depth = 0;
 };
+
+// QSettings writes under a lock file whose owner it checks by the process id written into it.
+// A writer killed after creating the file but before writing into it leaves no owner to check,
+// and Qt then waits out its 30-second stale time: a start after such a kill showed no window
+// for half a minute. Every live QLockFile holds an flock on its file, so one that can be
+// flocked here has no owner and is removed.
+void remove_abandoned_lock(const QString& store_file) {
+#ifdef Q_OS_UNIX
+    const QByteArray lock_path = QFile::encodeName(store_file + QStringLiteral(".lock"));
+    const int fd = ::open(lock_path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        ::unlink(lock_path.constData());
+    ::close(fd);
+#else
+    Q_UNUSED(store_file);
+#endif
+}
 
 // The backup file as one JSON object, or nothing when it is missing, unreadable or anything
 // else.
@@ -519,6 +544,7 @@ void SettingsManager::save_native() const {
     // replaced instead.
     if (!native_file_safe_to_decode(store.fileName()))
         QFile::remove(store.fileName());
+    remove_abandoned_lock(store.fileName());
     for (const auto& [key, value] : _settings.items())
         store.setValue(QString::fromStdString(key), to_variant(value));
     store.sync();

@@ -19,6 +19,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFont>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLinearGradient>
 #include <QMenu>
@@ -29,6 +30,7 @@
 #include <QRadialGradient>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +39,10 @@
 namespace velvix {
 
 namespace {
+
+bool on_wayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 // Users pick 0.8 to 2.0; anything outside this band came from a hand-edited file.
 constexpr double kMinScale = 0.1;
@@ -237,6 +243,8 @@ void WatchWindow::_apply_geometry(bool center_on_existing) {
     const FaceKind face = _is_digital() ? FaceKind::Digital : FaceKind::Analog;
     const QSize size = window_size_for(face, sm.get_real("scale", kDefaultScale));
 
+    const QPoint stored{window_coordinate(sm.get_real("window_x", 100.0)),
+                        window_coordinate(sm.get_real("window_y", 100.0))};
     QPoint top_left;
     if (center_on_existing && size == geometry().size()) {
         // Re-centring at an unchanged size would only creep one pixel up and left on every
@@ -245,8 +253,7 @@ void WatchWindow::_apply_geometry(bool center_on_existing) {
     } else if (center_on_existing) {
         top_left = centred_top_left(geometry(), size);
     } else {
-        top_left = {window_coordinate(sm.get_real("window_x", 100.0)),
-                    window_coordinate(sm.get_real("window_y", 100.0))};
+        top_left = stored;
     }
 
     setMinimumSize(0, 0);
@@ -259,8 +266,12 @@ void WatchWindow::_apply_geometry(bool center_on_existing) {
         opacity = kDefaultOpacity;
     setWindowOpacity(opacity);
 
-    sm.set("window_x", top_left.x());
-    sm.set("window_y", top_left.y());
+    // A Wayland compositor places the window itself and never tells where, so the position
+    // the window believes it has means nothing there; the stored one is kept for the next
+    // start on X11.
+    const QPoint kept = on_wayland() ? stored : top_left;
+    sm.set("window_x", kept.x());
+    sm.set("window_y", kept.y());
 }
 
 void WatchWindow::_open_settings_dialog() {
@@ -706,7 +717,14 @@ void WatchWindow::paintEvent(QPaintEvent* /*event*/) {
 
 void WatchWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && !sm.get_bool("locked_position")) {
-        _drag_pos = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        // A Wayland client cannot move its own window, nor learn where it is: the compositor
+        // moves it for us, and the stored position stays as it was, for the next X11 start.
+        if (on_wayland()) {
+            if (QWindow* handle = windowHandle())
+                handle->startSystemMove();
+        } else {
+            _drag_pos = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        }
         event->accept();
         return;
     }

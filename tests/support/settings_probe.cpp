@@ -1,0 +1,14 @@
+#include "velvix/core/settings_manager.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+// Prints, as one JSON object, what a store loads at start-up from the files under HOME and
+// XDG_CONFIG_HOME: a process of its own, so no cached copy of either file can answer.
+int main(int argc, char** argv) {
+    const QCoreApplication app(argc, argv);
+    const velvix::SettingsManager store;
+    std::fputs(store.all().dump().c_str(), stdout);
+    return 0;
+}
