@@ -8,14 +8,13 @@
 // Measure it next to the gadget and the floor window in the same home, e.g. with the
 // "flash_style" of the native store preset to the style of interest.
 
+#include "bench_support.h"
+
 #include "velvix/config.h"
 #include "velvix/core/settings_manager.h"
-#include "velvix/ui/font_substitutes.h"
 #include "velvix/ui/watch_window.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -51,12 +50,7 @@ int main(int argc, char** argv) {
     resolve_asset_paths();
 
     QApplication app(argc, argv);
-    // As the gadget's own start-up does.
-    QThreadPool::globalInstance()->setMaxThreadCount(1);
-    QApplication::setApplicationName(APP_NAME);
-    QApplication::setOrganizationName(ORGANIZATION_NAME);
-    register_font_substitutes();
-    QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
+    bench::start_up_as_the_gadget();
 
     SettingsManager store;
     EndlessAlertWindow window(store);

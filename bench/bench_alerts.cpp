@@ -11,6 +11,8 @@
 // bench_faces, the raster engine hands large span runs to the global thread pool, which the
 // third argument caps.
 
+#include "bench_support.h"
+
 #include "velvix/config.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
@@ -19,41 +21,26 @@
 #include "velvix/themes/digital_themes.h"
 #include "velvix/ui/analog_renderer.h"
 #include "velvix/ui/digital_renderer.h"
-#include "velvix/ui/font_substitutes.h"
 #include "velvix/ui/watch_window.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
-#include <QFont>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <sys/resource.h>
 #include <vector>
 
 namespace velvix {
 namespace {
 
-constexpr int DOTS_PER_METER_96_DPI = 3780;
+using bench::percentile;
+
 constexpr int ROUNDS = 10;
 constexpr double PROGRESS = 0.35;
-
-double process_cpu_us() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto us = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec);
-    };
-    return us(usage.ru_utime) + us(usage.ru_stime);
-}
 
 enum class Layers { Face, FaceAndOverlay, Overlay };
 
@@ -66,11 +53,6 @@ struct Case {
     double cpu_us = 0; // face with overlay only
 };
 
-double percentile(std::vector<double> samples, double fraction) {
-    std::sort(samples.begin(), samples.end());
-    return samples[static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1))];
-}
-
 class Bench {
 public:
     Bench(SettingsManager& store, const WatchWindow& window)
@@ -80,25 +62,17 @@ public:
 
     void paint(Case& c, Layers layers, int count, bool record) {
         m_store.set("flash_style", c.style.toStdString());
-        const QRectF rect(QPointF(0, 0), c.image.size());
-        const double cpu_start = process_cpu_us();
-        for (int i = 0; i < count; ++i) {
-            c.image.fill(Qt::transparent);
-            QPainter painter(&c.image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setRenderHint(QPainter::TextAntialiasing);
-            const auto start = std::chrono::steady_clock::now();
-            if (layers != Layers::Overlay)
-                face(painter, rect, c.mode);
-            if (layers != Layers::Face)
-                m_window._render_flash_overlay(painter, rect, PROGRESS, m_snapshot, c.mode);
-            const auto end = std::chrono::steady_clock::now();
-            if (record)
-                c.samples[static_cast<int>(layers)].push_back(
-                    std::chrono::duration<double, std::micro>(end - start).count());
-        }
+        const double cpu_us = bench::paint_frames(
+            c.image, count,
+            [&](QPainter& painter, const QRectF& rect) {
+                if (layers != Layers::Overlay)
+                    face(painter, rect, c.mode);
+                if (layers != Layers::Face)
+                    m_window._render_flash_overlay(painter, rect, PROGRESS, m_snapshot, c.mode);
+            },
+            record ? &c.samples[static_cast<int>(layers)] : nullptr);
         if (record && layers == Layers::FaceAndOverlay)
-            c.cpu_us += process_cpu_us() - cpu_start;
+            c.cpu_us += cpu_us;
     }
 
 private:
@@ -116,40 +90,26 @@ private:
     TimeSnapshot m_snapshot;
 };
 
-int positive_argument(int argc, char** argv, int index, int fallback) {
-    if (argc <= index)
-        return fallback;
-    const int value = std::atoi(argv[index]);
-    return value > 0 ? value : fallback;
-}
-
 } // namespace
 } // namespace velvix
 
 int main(int argc, char** argv) {
     using namespace velvix;
 
-    // The store follows HOME and XDG_CONFIG_HOME, read once: both point at a scratch folder
-    // before the application object exists, so the user's settings are never touched.
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/velvix-bench-XXXXXX"));
-    if (!home.isValid()) {
-        std::fprintf(stderr, "cannot create a temporary home folder\n");
+    const auto home =
+        bench::enter_scratch_home(QDir::tempPath(), QStringLiteral("velvix-bench-XXXXXX"));
+    if (!home)
         return 2;
-    }
-    const QByteArray home_path = QFile::encodeName(home.path());
-    qputenv("HOME", home_path);
-    qputenv("XDG_CONFIG_HOME", home_path + "/.config");
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
     QDir().mkpath(APP_DATA_DIR());
-    register_font_substitutes();
-    QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
+    bench::use_the_gadget_fonts();
 
-    const int runs = positive_argument(argc, argv, 1, 400);
-    const int warm_up = positive_argument(argc, argv, 2, 50);
-    const int pool_threads = positive_argument(argc, argv, 3, 1);
+    const int runs = bench::positive_argument(argc, argv, 1, 400);
+    const int warm_up = bench::positive_argument(argc, argv, 2, 50);
+    const int pool_threads = bench::positive_argument(argc, argv, 3, 1);
     if (pool_threads > 0)
         QThreadPool::globalInstance()->setMaxThreadCount(pool_threads);
 
@@ -163,10 +123,12 @@ int main(int argc, char** argv) {
         for (const QString& mode : {MODE_DIGITAL, MODE_ANALOG}) {
             for (const double scale : {1.0, 2.0}) {
                 const FaceKind kind = mode == MODE_DIGITAL ? FaceKind::Digital : FaceKind::Analog;
-                QImage image(window_size_for(kind, scale), QImage::Format_ARGB32_Premultiplied);
-                image.setDotsPerMeterX(DOTS_PER_METER_96_DPI);
-                image.setDotsPerMeterY(DOTS_PER_METER_96_DPI);
-                cases.push_back({style, mode, scale, image, {}, 0});
+                cases.push_back({style,
+                                 mode,
+                                 scale,
+                                 bench::paint_surface(window_size_for(kind, scale)),
+                                 {},
+                                 0});
             }
         }
     }

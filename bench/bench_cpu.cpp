@@ -14,6 +14,9 @@
 
 #include "support/x11_session.h"
 
+#include "velvix/themes/analog_themes.h"
+#include "velvix/themes/digital_themes.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -32,22 +35,6 @@ namespace {
 
 const QString GADGET = QStringLiteral(VELVIX_BINARY);
 const QString FLOOR = QStringLiteral(VELVIX_FLOOR_BINARY);
-
-const QStringList DIGITAL_THEMES = {
-    QStringLiteral("quorvane_corporate"), QStringLiteral("neon_cyber"),
-    QStringLiteral("minimalist_led"),     QStringLiteral("classic_segment"),
-    QStringLiteral("retro_arcade"),       QStringLiteral("glassmorphism"),
-    QStringLiteral("dark_oled"),
-};
-const QStringList ANALOG_THEMES = {
-    QStringLiteral("quorvane_chronometer"),
-    QStringLiteral("classic_swiss"),
-    QStringLiteral("modern_minimal"),
-    QStringLiteral("steampunk_gear"),
-    QStringLiteral("luxury_chronograph"),
-    QStringLiteral("dark_vector"),
-    QStringLiteral("blueprint"),
-};
 
 struct Face {
     QString mode;
@@ -155,9 +142,9 @@ int main(int argc, char** argv) {
             faces.append({parts[0], parts[1]});
     }
     if (faces.isEmpty()) {
-        for (const QString& theme : DIGITAL_THEMES)
+        for (const QString& theme : velvix::get_digital_theme_keys())
             faces.append({QStringLiteral("digital"), theme});
-        for (const QString& theme : ANALOG_THEMES)
+        for (const QString& theme : velvix::get_analog_theme_keys())
             faces.append({QStringLiteral("analog"), theme});
     }
 

@@ -7,24 +7,20 @@
 // The home's folder matters: each save ends in fsync, whose cost is the file system's. Put the
 // home on the disk the real home lives on to see what a user's drag costs.
 
+#include "bench_support.h"
+
 #include "velvix/config.h"
 #include "velvix/core/settings_manager.h"
-#include "velvix/ui/font_substitutes.h"
 #include "velvix/ui/watch_window.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFont>
 #include <QMouseEvent>
-#include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -38,29 +34,17 @@ void run_event_loop_for(int milliseconds) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-double percentile(std::vector<double> samples, double fraction) {
-    std::sort(samples.begin(), samples.end());
-    return samples[static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1))];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     using namespace velvix;
 
-    const int moves = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 200;
+    const int moves = bench::positive_argument(argc, argv, 1, 200);
     const QString parent = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath();
 
-    // The store's paths follow HOME and XDG_CONFIG_HOME, which are read once: both must point
-    // at the scratch folder before the application object exists.
-    QTemporaryDir home(QDir(parent).filePath(QStringLiteral("velvix-drag-XXXXXX")));
-    if (!home.isValid()) {
-        std::fprintf(stderr, "cannot create a temporary home folder in %s\n", qPrintable(parent));
+    const auto home = bench::enter_scratch_home(parent, QStringLiteral("velvix-drag-XXXXXX"));
+    if (!home)
         return 2;
-    }
-    const QByteArray home_path = QFile::encodeName(home.path());
-    qputenv("HOME", home_path);
-    qputenv("XDG_CONFIG_HOME", home_path + "/.config");
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
@@ -70,12 +54,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
-    // As the gadget's start-up does.
-    QThreadPool::globalInstance()->setMaxThreadCount(1);
-    QApplication::setApplicationName(APP_NAME);
-    QApplication::setOrganizationName(ORGANIZATION_NAME);
-    register_font_substitutes();
-    QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
+    bench::start_up_as_the_gadget();
 
     SettingsManager store;
     WatchWindow window(store);
@@ -116,8 +95,8 @@ int main(int argc, char** argv) {
         std::count_if(samples.begin(), samples.end(), [](double ms) { return ms > TICK_MS; });
     std::printf("one mouse-move event of a drag, %d moves, home in %s\n", moves,
                 qPrintable(parent));
-    std::printf("  median %.2f ms, p90 %.2f ms, max %.2f ms\n", percentile(samples, 0.5),
-                percentile(samples, 0.9), percentile(samples, 1.0));
+    std::printf("  median %.2f ms, p90 %.2f ms, max %.2f ms\n", bench::percentile(samples, 0.5),
+                bench::percentile(samples, 0.9), bench::percentile(samples, 1.0));
     std::printf("  moves longer than the %.0f ms tick: %lld of %d\n", TICK_MS,
                 static_cast<long long>(over), moves);
     std::printf("  window at (%d, %d), stored (%d, %d)\n", window.x(), window.y(), stored_x,

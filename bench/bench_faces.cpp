@@ -9,6 +9,8 @@
 // thread pool, so the CPU time can differ from the wall time. The pool gets one thread, as
 // the gadget's start-up gives it; the third argument sets another count, 0 leaves Qt's own.
 
+#include "bench_support.h"
+
 #include "velvix/config.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/themes/analog_themes.h"
@@ -27,28 +29,17 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <sys/resource.h>
 #include <vector>
 
 namespace velvix {
 namespace {
 
-// Fonts are sized in points; 96 dpi is what the gadget gets on a standard desktop.
-constexpr int DOTS_PER_METER_96_DPI = 3780;
-constexpr int ROUNDS = 10;
+using bench::percentile;
 
-double process_cpu_us() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto us = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec);
-    };
-    return us(usage.ru_utime) + us(usage.ru_stime);
-}
+constexpr int ROUNDS = 10;
 
 struct Face {
     const char* mode;
@@ -70,37 +61,16 @@ struct Case {
 Case make_case(const Face& face, double scale) {
     const QSize size(static_cast<int>(face.base_width * scale),
                      static_cast<int>(face.base_height * scale));
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.setDotsPerMeterX(DOTS_PER_METER_96_DPI);
-    image.setDotsPerMeterY(DOTS_PER_METER_96_DPI);
-    return {&face, scale, image, {}, 0};
+    return {&face, scale, bench::paint_surface(size), {}, 0};
 }
 
 void render_into(Case& c, const TimeSnapshot& snapshot, int count, bool record) {
-    const QRectF rect(QPointF(0, 0), c.image.size());
-    const double cpu_start = process_cpu_us();
-    for (int i = 0; i < count; ++i) {
-        // The window's backing store is cleared to transparent before each paint, outside
-        // the paint handler; so is the image, outside the measured span.
-        c.image.fill(Qt::transparent);
-        QPainter painter(&c.image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        const auto start = std::chrono::steady_clock::now();
-        c.face->render(painter, rect, snapshot);
-        const auto end = std::chrono::steady_clock::now();
-        if (record)
-            c.samples.push_back(std::chrono::duration<double, std::micro>(end - start).count());
-    }
-    // The clearing and the painter set-up count in the CPU time too; both are small next to
-    // a face, and the window pays for them as well.
+    const double cpu_us = bench::paint_frames(
+        c.image, count,
+        [&](QPainter& painter, const QRectF& rect) { c.face->render(painter, rect, snapshot); },
+        record ? &c.samples : nullptr);
     if (record)
-        c.cpu_us += process_cpu_us() - cpu_start;
-}
-
-double percentile(std::vector<double> samples, double fraction) {
-    std::sort(samples.begin(), samples.end());
-    return samples[static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1))];
+        c.cpu_us += cpu_us;
 }
 
 std::vector<Face> all_faces() {
@@ -124,13 +94,6 @@ std::vector<Face> all_faces() {
     return faces;
 }
 
-int positive_argument(int argc, char** argv, int index, int fallback) {
-    if (argc <= index)
-        return fallback;
-    const int value = std::atoi(argv[index]);
-    return value > 0 ? value : fallback;
-}
-
 } // namespace
 } // namespace velvix
 
@@ -144,8 +107,8 @@ int main(int argc, char** argv) {
     register_font_substitutes();
     QGuiApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
 
-    const int runs = positive_argument(argc, argv, 1, 400);
-    const int warm_up = positive_argument(argc, argv, 2, 50);
+    const int runs = bench::positive_argument(argc, argv, 1, 400);
+    const int warm_up = bench::positive_argument(argc, argv, 2, 50);
     const int pool_threads = argc > 3 ? std::atoi(argv[3]) : 1;
     if (pool_threads > 0)
         QThreadPool::globalInstance()->setMaxThreadCount(pool_threads);

@@ -1,3 +1,5 @@
+#include "bench_support.h"
+
 #include "velvix/config.h"
 #include "velvix/core/settings_manager.h"
 
@@ -37,23 +39,17 @@ double median_us(int runs, const std::function<void()>& prepare,
 } // namespace
 
 int main(int argc, char** argv) {
-    // The store's paths follow HOME and XDG_CONFIG_HOME, which QSettings reads once: both
-    // must point at the scratch folder before the application object exists.
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/velvix-bench-XXXXXX"));
-    if (!home.isValid()) {
-        std::fprintf(stderr, "cannot create a temporary home folder\n");
+    const auto home =
+        velvix::bench::enter_scratch_home(QDir::tempPath(), QStringLiteral("velvix-bench-XXXXXX"));
+    if (!home)
         return 2;
-    }
-    const QByteArray home_path = QFile::encodeName(home.path());
-    qputenv("HOME", home_path);
-    qputenv("XDG_CONFIG_HOME", home_path + "/.config");
     QCoreApplication app(argc, argv);
     QDir().mkpath(velvix::APP_DATA_DIR());
 
     SettingsManager store;
     store.save();
     const QString native_file =
-        QDir(home.path()).filePath(QStringLiteral(".config/Quorvane/Velvix.conf"));
+        QDir(home->path()).filePath(QStringLiteral(".config/Quorvane/Velvix.conf"));
 
     const double save = median_us(
         kRuns, [] {}, [&] { store.save(); });

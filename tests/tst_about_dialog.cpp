@@ -1,3 +1,5 @@
+#include "support/dialog_controls.h"
+#include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
 #include "velvix/config.h"
@@ -10,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
-#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -26,24 +27,9 @@
 #include <vector>
 
 using namespace velvix;
+using namespace velvix::test;
 
 namespace {
-
-QString native_store_file() {
-    return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quorvane/Velvix.conf");
-}
-
-template <typename T> T* part(const QWidget& dialog, const char* name) {
-    return dialog.findChild<T*>(QLatin1String(name));
-}
-
-QPushButton* button(const QWidget& dialog, const QString& text) {
-    for (QPushButton* candidate : dialog.findChildren<QPushButton*>()) {
-        if (candidate->text() == text)
-            return candidate;
-    }
-    return nullptr;
-}
 
 std::vector<QTextBlock> blocks_of(const QTextDocument& document) {
     std::vector<QTextBlock> blocks;
@@ -82,13 +68,6 @@ std::vector<Anchor> anchors_in(const QTextBlock& block) {
             anchors.push_back({fragment.charFormat().anchorHref(), fragment.text()});
     }
     return anchors;
-}
-
-QString write_picture(const QString& name, const QSize& size) {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(QColor(0xF9, 0x73, 0x16));
-    const QString path = QDir(APP_DATA_DIR()).filePath(name);
-    return image.save(path) ? path : QString();
 }
 
 QString write_broken_picture(const QString& name) {
@@ -136,9 +115,7 @@ private:
 };
 
 void TestAboutDialog::init() {
-    QFile::remove(native_store_file());
-    QFile::remove(SETTINGS_FILE());
-    QVERIFY(QDir().mkpath(APP_DATA_DIR()));
+    QVERIFY(remove_store_files());
     m_catcher.urls.clear();
     // No test may reach a real browser.
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_catcher, "handle");
@@ -159,30 +136,30 @@ void TestAboutDialog::window_and_header_texts() {
     QVERIFY(dialog.isModal());
     QVERIFY(dialog.windowIcon().isNull());
 
-    QCOMPARE(part<QLabel>(dialog, "app_name")->text(), QStringLiteral("VELVIX"));
-    QCOMPARE(part<QLabel>(dialog, "app_version")->text(),
+    QCOMPARE(control<QLabel>(dialog, "app_name")->text(), QStringLiteral("VELVIX"));
+    QCOMPARE(control<QLabel>(dialog, "app_version")->text(),
              QStringLiteral("Version 1.2.0 · Pro Desktop Gadget Suite"));
 
-    auto* developer = part<QLabel>(dialog, "developer");
+    auto* developer = control<QLabel>(dialog, "developer");
     QVERIFY(developer->openExternalLinks());
     QCOMPARE(developer->textFormat(), Qt::RichText);
     QVERIFY(developer->text().startsWith(
         QStringLiteral("Developed by <a href=\"%1\"").arg(COMPANY_URL)));
     QVERIFY(developer->text().contains(QStringLiteral("<b>%1</b></a>").arg(COMPANY_NAME)));
 
-    auto* powered = part<QLabel>(dialog, "powered_by");
+    auto* powered = control<QLabel>(dialog, "powered_by");
     QVERIFY(powered->openExternalLinks());
     QVERIFY(
         powered->text().startsWith(QStringLiteral("Powered by <a href=\"%1\"").arg(COMPANY_URL)));
     QVERIFY(powered->text().endsWith(QStringLiteral(">%1</a>").arg(COMPANY_NAME)));
 
     // Tab bars hide a single ampersand as a shortcut marker, so the shown text needs it doubled.
-    auto* tabs = part<QTabWidget>(dialog, "tabs");
+    auto* tabs = control<QTabWidget>(dialog, "tabs");
     QCOMPARE(tabs->count(), 2);
     QCOMPARE(tabs->tabText(0), QStringLiteral("✨ Overview && Features"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("🕒 Version History"));
     for (const char* name : {"overview", "history"})
-        QVERIFY(part<QTextBrowser>(dialog, name)->openExternalLinks());
+        QVERIFY(control<QTextBrowser>(dialog, name)->openExternalLinks());
 
     QVERIFY(button(dialog, QStringLiteral("🌐 Visit Quorvane")));
     QVERIFY(button(dialog, QStringLiteral("Close")));
@@ -190,7 +167,7 @@ void TestAboutDialog::window_and_header_texts() {
 
 void TestAboutDialog::overview_document() {
     AboutDialog dialog(DialogImages{});
-    const QTextDocument& document = *part<QTextBrowser>(dialog, "overview")->document();
+    const QTextDocument& document = *control<QTextBrowser>(dialog, "overview")->document();
     const std::vector<QTextBlock> blocks = blocks_of(document);
     QVERIFY(blocks.size() >= 7);
 
@@ -223,7 +200,7 @@ void TestAboutDialog::overview_document() {
 
 void TestAboutDialog::overview_ends_with_copyright_and_the_address_as_link() {
     AboutDialog dialog(DialogImages{});
-    const QTextDocument& document = *part<QTextBrowser>(dialog, "overview")->document();
+    const QTextDocument& document = *control<QTextBrowser>(dialog, "overview")->document();
     const QTextBlock last = document.lastBlock();
 
     QVERIFY2(last.text().startsWith(COPYRIGHT_TEXT), qPrintable(last.text()));
@@ -235,7 +212,7 @@ void TestAboutDialog::overview_ends_with_copyright_and_the_address_as_link() {
 
 void TestAboutDialog::history_document_lists_every_release_in_order() {
     AboutDialog dialog(DialogImages{});
-    const QTextDocument& document = *part<QTextBrowser>(dialog, "history")->document();
+    const QTextDocument& document = *control<QTextBrowser>(dialog, "history")->document();
     const std::vector<QTextBlock> blocks = blocks_of(document);
 
     QCOMPARE(blocks.front().text(), QStringLiteral("🕒 Version History & What's New"));
@@ -317,7 +294,7 @@ void TestAboutDialog::logo_falls_back_from_logo_to_icon_to_text() {
     images.icon = make(icon, QStringLiteral("icon.png"));
 
     AboutDialog dialog(images);
-    auto* label = part<QLabel>(dialog, "logo");
+    auto* label = control<QLabel>(dialog, "logo");
     QVERIFY(label);
     if (pixmap.isEmpty()) {
         QVERIFY(label->pixmap().isNull());
@@ -336,26 +313,27 @@ void TestAboutDialog::maker_card_logo_only_when_its_file_loads() {
     images.maker_logo = write_picture(QStringLiteral("maker.png"), QSize(280, 140));
     {
         AboutDialog dialog(images);
-        auto* logo = part<QLabel>(dialog, "maker_logo");
+        auto* logo = control<QLabel>(dialog, "maker_logo");
         QVERIFY(logo);
         QCOMPARE(logo->pixmap().size(), QSize(56, 28));
     }
     images.maker_logo = write_broken_picture(QStringLiteral("maker-broken.png"));
     AboutDialog dialog(images);
-    QVERIFY(!part<QLabel>(dialog, "maker_logo"));
-    const QList<QLabel*> card_labels = part<QFrame>(dialog, "maker_card")->findChildren<QLabel*>();
+    QVERIFY(!control<QLabel>(dialog, "maker_logo"));
+    const QList<QLabel*> card_labels =
+        control<QFrame>(dialog, "maker_card")->findChildren<QLabel*>();
     QCOMPARE(card_labels.size(), 1);
-    QCOMPARE(card_labels.front(), part<QLabel>(dialog, "powered_by"));
+    QCOMPARE(card_labels.front(), control<QLabel>(dialog, "powered_by"));
 }
 
 void TestAboutDialog::installed_pictures_follow_the_files_present() {
     AboutDialog dialog;
     const bool has_logo = !picture_at(LOGO_PATH()).isNull() || !picture_at(ICON_PATH()).isNull();
-    auto* logo = part<QLabel>(dialog, "logo");
+    auto* logo = control<QLabel>(dialog, "logo");
     QCOMPARE(!logo->pixmap().isNull(), has_logo);
     QCOMPARE(logo->text() == QStringLiteral("✨"), !has_logo);
     QCOMPARE(dialog.windowIcon().isNull(), picture_at(ICON_PATH()).isNull());
-    QCOMPARE(part<QLabel>(dialog, "maker_logo") != nullptr,
+    QCOMPARE(control<QLabel>(dialog, "maker_logo") != nullptr,
              !picture_at(QUORVANE_LOGO_PATH()).isNull());
 }
 

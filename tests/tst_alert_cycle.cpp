@@ -1,3 +1,4 @@
+#include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
 #include "velvix/config.h"
@@ -8,7 +9,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -20,15 +20,12 @@
 #include <optional>
 
 using namespace velvix;
+using namespace velvix::test;
 using Json = nlohmann::ordered_json;
 
 namespace {
 
 constexpr int kTickMs = 16;
-
-QString native_store_file() {
-    return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quorvane/Velvix.conf");
-}
 
 QDateTime at(int hour, int minute, int second, int millisecond = 0) {
     return QDateTime(QDate(2026, 6, 1), QTime(hour, minute, second, millisecond));
@@ -172,9 +169,7 @@ private slots:
 };
 
 void TestAlertCycle::init() {
-    QFile::remove(native_store_file());
-    QFile::remove(SETTINGS_FILE());
-    QVERIFY(QDir().mkpath(APP_DATA_DIR()));
+    QVERIFY(remove_store_files());
     IntervalAlertEngine::reset();
     HourlyAutoSwitchEngine::reset();
 }

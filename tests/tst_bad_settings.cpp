@@ -1,3 +1,4 @@
+#include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
 #include "velvix/config.h"
@@ -6,19 +7,17 @@
 #include "velvix/ui/watch_window.h"
 
 #include <QApplication>
-#include <QDataStream>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMouseEvent>
-#include <QSettings>
 #include <QTest>
 
 #include <climits>
 #include <nlohmann/json.hpp>
 
 using namespace velvix;
+using namespace velvix::test;
 using Map = SettingsManager::Map;
 
 namespace {
@@ -30,49 +29,6 @@ constexpr QSize kLargestWindow(3400, 1400);
 constexpr int kLargestSide = 3400;
 
 enum class Place { Native, Json };
-
-QString native_dir() {
-    return QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("Quorvane"));
-}
-
-QString native_file() {
-    return QDir(native_dir()).filePath(QStringLiteral("Velvix.conf"));
-}
-
-void remove_path(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        QDir(path).removeRecursively();
-    else if (info.exists() || info.isSymLink())
-        QFile::remove(path);
-}
-
-// QSettings re-reads a file only when its size or time stamp changed; every file written here
-// gets a time stamp no earlier file had.
-void write_file(const QString& path, const QByteArray& bytes) {
-    static int generation = 0;
-    remove_path(path);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    file.setFileTime(QDateTime::currentDateTime().addSecs(++generation * 10),
-                     QFileDevice::FileModificationTime);
-}
-
-// The store's on-disk spelling of a value that is not text, every byte escaped.
-QByteArray variant_entry(const QVariant& value) {
-    QByteArray stream;
-    {
-        QDataStream out(&stream, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_4_0);
-        out << value;
-    }
-    QByteArray entry = "@Variant(";
-    for (const char byte : stream)
-        entry += "\\x" + QByteArray::number(static_cast<unsigned char>(byte), 16);
-    return entry + ")";
-}
 
 QByteArray every_key_as(const char* json_value) {
     Map map = Map::object();
@@ -124,16 +80,7 @@ private slots:
 };
 
 void TestBadSettings::init() {
-    remove_path(native_dir());
-    {
-        QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quorvane"),
-                        QStringLiteral("Velvix"));
-        store.clear();
-        store.sync();
-    }
-    remove_path(native_dir());
-    remove_path(APP_DATA_DIR());
-    QVERIFY(QDir().mkpath(APP_DATA_DIR()));
+    QVERIFY(wipe_stores());
     // Every row reaches the top of the hour, so each one runs an alert and, where it is on,
     // the hourly switch.
     IntervalAlertEngine::reset();
@@ -234,10 +181,10 @@ void TestBadSettings::window_survives_hand_edited_values() {
     QFETCH(double, opacity);
 
     if (place == Place::Native) {
-        write_file(native_file(), content);
+        write_file(native_store_file(), content);
     } else {
         // A folder where the store's file belongs: the store cannot be read, the backup speaks.
-        QVERIFY(QDir().mkpath(native_file()));
+        QVERIFY(QDir().mkpath(native_store_file()));
         write_file(SETTINGS_FILE(), content);
     }
 

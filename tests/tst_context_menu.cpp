@@ -1,3 +1,4 @@
+#include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
 #include "velvix/config.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
@@ -27,16 +27,8 @@
 #include <nlohmann/json.hpp>
 
 using namespace velvix;
+using namespace velvix::test;
 using Json = nlohmann::ordered_json;
-
-// QCOMPARE cannot take JSON values: their conversion operators make its overloads ambiguous.
-#define COMPARE_JSON(actual, expected)                                                             \
-    do {                                                                                           \
-        const Json actual_value = (actual);                                                        \
-        const Json expected_value = (expected);                                                    \
-        QVERIFY2(actual_value == expected_value,                                                   \
-                 (actual_value.dump() + " != " + expected_value.dump()).c_str());                  \
-    } while (false)
 
 namespace {
 
@@ -50,10 +42,6 @@ const QString kGadgetSize = QStringLiteral("🔍 Gadget Size");
 const QString kOpacity = QStringLiteral("👁️ Opacity");
 const QString kDigitalMode = QStringLiteral("🔢 Digital Clock Mode");
 const QString kAnalogMode = QStringLiteral("⏱️ Analog Clock Mode");
-
-QString native_store_file() {
-    return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quorvane/Velvix.conf");
-}
 
 // The text as the menu draws it: "&&" shows one "&", and a single "&" marks a mnemonic and
 // is not drawn at all.
@@ -218,9 +206,7 @@ void TestContextMenu::initTestCase() {
 }
 
 void TestContextMenu::init() {
-    QFile::remove(native_store_file());
-    QFile::remove(SETTINGS_FILE());
-    QVERIFY(QDir().mkpath(APP_DATA_DIR()));
+    QVERIFY(remove_store_files());
 }
 
 void TestContextMenu::entries_in_order_data() {

@@ -116,11 +116,11 @@ void TestCrashSafety::kill_during_a_burst_of_saves_never_costs_a_file() {
 
         // Wait until the burst is under way, then let it run a little longer each round, so
         // the kills fall at different points of the saves.
-        const auto moving = poll_until([&] { return home.read_settings_json(); },
-                                       [&](const nlohmann::ordered_json& now) {
-                                           return stored_position(now) != stored_position(*before);
-                                       },
-                                       std::chrono::milliseconds(15000));
+        const auto moving = home.wait_for_settings_json(
+            [&](const nlohmann::ordered_json& now) {
+                return stored_position(now) != stored_position(*before);
+            },
+            std::chrono::milliseconds(15000));
         VERIFY_OK(moving);
         QVERIFY2(stored_position(*moving) != stored_position(*before),
                  qPrintable(QStringLiteral("round %1: the drag saved nothing (xdotool: %2 %3)\n%4")

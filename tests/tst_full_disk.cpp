@@ -254,18 +254,15 @@ void TestFullDisk::running_gadget_on_a_full_disk() {
     auto gadget = std::make_unique<GadgetProcess>(session, home, kBinary);
     VERIFY_OK(gadget->start());
     const QRect card(100, 100, 340, 140);
-    const auto first = poll_until([&] { return session.client_geometry(gadget->window()); },
-                                  [&](const QRect& seen) { return seen == card; });
+    const auto first = session.wait_for_geometry(gadget->window(), card);
     VERIFY_OK(first);
     QCOMPARE(*first, card);
 
     // A good state on disk: moved to (300, 200).
     VERIFY_OK(session.drag(MouseButton::Left, QPoint(150, 150), QPoint(350, 250)));
-    const auto saved =
-        poll_until([&] { return home.read_settings_json(); },
-                   [](const nlohmann::ordered_json& json) {
-                       return json.value("window_x", 0) == 300 && json.value("window_y", 0) == 200;
-                   });
+    const auto saved = home.wait_for_settings_json([](const nlohmann::ordered_json& json) {
+        return json.value("window_x", 0) == 300 && json.value("window_y", 0) == 200;
+    });
     VERIFY_OK(saved);
     QCOMPARE(saved->value("window_x", 0), 300);
     const QByteArray json_good = read_file(home.settings_json_path());
@@ -276,8 +273,7 @@ void TestFullDisk::running_gadget_on_a_full_disk() {
     // the pointer already is would wait for ever.
     VERIFY_OK(session.drag(MouseButton::Left, QPoint(360, 260), QPoint(460, 360)));
     const QRect moved(400, 300, 340, 140);
-    const auto followed = poll_until([&] { return session.client_geometry(gadget->window()); },
-                                     [&](const QRect& seen) { return seen == moved; });
+    const auto followed = session.wait_for_geometry(gadget->window(), moved);
     VERIFY_OK(followed);
     QCOMPARE(*followed, moved);
     QCOMPARE(read_file(home.settings_json_path()), json_good);
@@ -302,8 +298,7 @@ void TestFullDisk::running_gadget_on_a_full_disk() {
     VERIFY_OK(disk.fill(1));
     VERIFY_OK(session.drag(MouseButton::Left, QPoint(470, 370), QPoint(270, 470)));
     const QRect last(200, 400, 340, 140);
-    const auto placed = poll_until([&] { return session.client_geometry(gadget->window()); },
-                                   [&](const QRect& seen) { return seen == last; });
+    const auto placed = session.wait_for_geometry(gadget->window(), last);
     VERIFY_OK(placed);
     QCOMPARE(*placed, last);
     const auto after_trap = home.read_settings_json();
@@ -322,8 +317,7 @@ void TestFullDisk::running_gadget_on_a_full_disk() {
     const QRect expected(after_trap->value("window_x", 0), after_trap->value("window_y", 0), 340,
                          140);
     QVERIFY2(expected.topLeft() != card.topLeft(), "the backup itself fell back to defaults");
-    const auto restarted = poll_until([&] { return session.client_geometry(gadget->window()); },
-                                      [&](const QRect& seen) { return seen == expected; });
+    const auto restarted = session.wait_for_geometry(gadget->window(), expected);
     VERIFY_OK(restarted);
     QCOMPARE(*restarted, expected);
 

@@ -1,4 +1,5 @@
 #include "support/test_home.h"
+#include "support/tool_run.h"
 
 #include "velvix/config.h"
 #include "velvix/themes/analog_themes.h"
@@ -9,8 +10,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,25 +18,8 @@
 
 namespace {
 
-constexpr int kRunTimeoutMs = 60000;
-
-struct RunResult {
-    bool finished = false;
-    int exit_code = -1;
-    QByteArray errors;
-};
-
-RunResult run_gallery(const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VELVIX_GALLERY_BINARY), arguments);
-    RunResult result;
-    result.finished = process.waitForFinished(kRunTimeoutMs);
-    result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.errors = process.readAllStandardError();
-    return result;
+velvix::test::ToolRun run_gallery(const QStringList& arguments) {
+    return velvix::test::run_offscreen(QStringLiteral(VELVIX_GALLERY_BINARY), arguments);
 }
 
 // The size a face must have, read from its file name: mode, theme key and scale in percent.
@@ -117,7 +99,7 @@ void TestGalleryTool::initTestCase() {
     // Where a store of this process's home would write its JSON backup, so a tool that used
     // the caller's settings would leave a file behind.
     QVERIFY(QDir().mkpath(QDir::home().filePath(QStringLiteral(".velvix"))));
-    const RunResult result = run_gallery({m_out.path()});
+    const velvix::test::ToolRun result = run_gallery({m_out.path()});
     QVERIFY2(result.finished, "the gallery tool did not finish");
     QVERIFY2(result.exit_code == 0, result.errors.constData());
 }
@@ -287,7 +269,7 @@ void TestGalleryTool::unusable_output_folder_fails() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
 
-    const RunResult result = run_gallery({out});
+    const velvix::test::ToolRun result = run_gallery({out});
     QVERIFY(result.finished);
     QVERIFY(result.exit_code != 0);
     QVERIFY(!result.errors.isEmpty());

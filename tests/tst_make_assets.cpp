@@ -1,4 +1,5 @@
 #include "support/test_home.h"
+#include "support/tool_run.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -7,36 +8,18 @@
 #include <QImage>
 #include <QImageReader>
 #include <QList>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRect>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-constexpr int kRunTimeoutMs = 60000;
 const QString kAppId = QStringLiteral("example.quorvane.Velvix");
 const QList<int> kHicolorSizes = {16, 22, 24, 32, 48, 64, 128, 256, 512};
 const QList<int> kIcoSizes = {16, 24, 32, 48, 64, 128, 256};
 
-struct RunResult {
-    bool finished = false;
-    int exit_code = -1;
-    QByteArray errors;
-};
-
-RunResult run_tool(const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VELVIX_MAKE_ASSETS_BINARY), arguments);
-    RunResult result;
-    result.finished = process.waitForFinished(kRunTimeoutMs);
-    result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.errors = process.readAllStandardError();
-    return result;
+velvix::test::ToolRun run_tool(const QStringList& arguments) {
+    return velvix::test::run_offscreen(QStringLiteral(VELVIX_MAKE_ASSETS_BINARY), arguments);
 }
 
 QString hicolor_path(int size) {
@@ -83,7 +66,7 @@ private:
 
 void TestMakeAssets::initTestCase() {
     QVERIFY(m_out.isValid());
-    const RunResult result = run_tool({m_out.path()});
+    const velvix::test::ToolRun result = run_tool({m_out.path()});
     QVERIFY2(result.finished, "the asset tool did not finish");
     QVERIFY2(result.exit_code == 0, result.errors.constData());
 }
@@ -202,7 +185,7 @@ void TestMakeAssets::small_icons_are_drawn_for_their_size() {
 void TestMakeAssets::same_pictures_on_every_run() {
     QTemporaryDir second(QDir::tempPath() + QStringLiteral("/velvix-assets-XXXXXX"));
     QVERIFY(second.isValid());
-    const RunResult result = run_tool({second.path()});
+    const velvix::test::ToolRun result = run_tool({second.path()});
     QVERIFY(result.finished);
     QCOMPARE(result.exit_code, 0);
 
@@ -226,12 +209,12 @@ void TestMakeAssets::unusable_output_root_fails() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
 
-    const RunResult result = run_tool({blocker});
+    const velvix::test::ToolRun result = run_tool({blocker});
     QVERIFY(result.finished);
     QVERIFY(result.exit_code != 0);
     QVERIFY(!result.errors.isEmpty());
 
-    const RunResult no_root = run_tool({});
+    const velvix::test::ToolRun no_root = run_tool({});
     QVERIFY(no_root.finished);
     QVERIFY(no_root.exit_code != 0);
 }

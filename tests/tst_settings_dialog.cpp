@@ -1,3 +1,5 @@
+#include "support/dialog_controls.h"
+#include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
 #include "velvix/config.h"
@@ -10,9 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -29,29 +29,10 @@
 #include <vector>
 
 using namespace velvix;
+using namespace velvix::test;
 using Json = nlohmann::ordered_json;
 
-// QCOMPARE cannot take JSON values: their conversion operators make its overloads ambiguous.
-#define COMPARE_JSON(actual, expected)                                                             \
-    do {                                                                                           \
-        const Json actual_value = (actual);                                                        \
-        const Json expected_value = (expected);                                                    \
-        QVERIFY2(actual_value == expected_value,                                                   \
-                 (actual_value.dump() + " != " + expected_value.dump()).c_str());                  \
-    } while (false)
-
 namespace {
-
-QString native_store_file() {
-    return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quorvane/Velvix.conf");
-}
-
-Json read_settings_file() {
-    QFile file(SETTINGS_FILE());
-    if (!file.open(QIODevice::ReadOnly))
-        return Json();
-    return Json::parse(file.readAll().toStdString(), nullptr, false);
-}
 
 std::vector<std::string> keys_of(const Json& object) {
     std::vector<std::string> keys;
@@ -128,18 +109,6 @@ private:
     int m_saves = 0;
 };
 
-template <typename T> T* control(const QWidget& dialog, const char* name) {
-    return dialog.findChild<T*>(QLatin1String(name));
-}
-
-QPushButton* button(const QWidget& dialog, const QString& text) {
-    for (QPushButton* candidate : dialog.findChildren<QPushButton*>()) {
-        if (candidate->text() == text)
-            return candidate;
-    }
-    return nullptr;
-}
-
 void click(const QWidget& dialog, const QString& text) {
     QPushButton* target = button(dialog, text);
     QVERIFY2(target, qPrintable(text));
@@ -176,15 +145,6 @@ QStringList theme_labels(const QList<ThemeLabel>& themes) {
     for (const ThemeLabel& theme : themes)
         labels << theme.second;
     return labels;
-}
-
-// A picture of its own in the temporary home, so the image branches do not depend on what the
-// source tree ships.
-QString write_picture(const QString& name, const QSize& size) {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(QColor(0x38, 0xBD, 0xF8));
-    const QString path = QDir(APP_DATA_DIR()).filePath(name);
-    return image.save(path) ? path : QString();
 }
 
 } // namespace
@@ -226,9 +186,7 @@ private slots:
 };
 
 void TestSettingsDialog::init() {
-    QFile::remove(native_store_file());
-    QFile::remove(SETTINGS_FILE());
-    QVERIFY(QDir().mkpath(APP_DATA_DIR()));
+    QVERIFY(remove_store_files());
 }
 
 void TestSettingsDialog::window_tabs_and_header_texts() {

@@ -1,11 +1,10 @@
+#include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
 #include "velvix/config.h"
 #include "velvix/core/settings_manager.h"
 
 #include <QCoreApplication>
-#include <QDataStream>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +20,7 @@
 #include <unistd.h>
 
 using namespace velvix;
+using namespace velvix::test;
 using Map = SettingsManager::Map;
 
 namespace {
@@ -103,57 +103,13 @@ const Map kFullNativeMap = {
     {"flash_intensity", 0.5},
 };
 
-QString native_dir() {
-    return QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("Quorvane"));
-}
-
-QString native_file() {
-    return QDir(native_dir()).filePath(QStringLiteral("Velvix.conf"));
-}
-
-void remove_path(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        QDir(path).removeRecursively();
-    else if (info.exists() || info.isSymLink())
-        QFile::remove(path);
-}
-
-// QSettings keeps a parsed copy of the file per process and re-reads it only when its size or
-// time stamp changed, so every file a test writes gets a time stamp no earlier one had.
-void write_file(const QString& path, const QByteArray& bytes) {
-    static int generation = 0;
-    remove_path(path);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    file.setFileTime(QDateTime::currentDateTime().addSecs(++generation * 10),
-                     QFileDevice::FileModificationTime);
-}
-
 QByteArray read_file(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-// The store's on-disk spelling of a value that is not text, with every byte escaped so that
-// no comma inside the stream splits it into a list.
-QByteArray variant_entry(const QVariant& value) {
-    QByteArray stream;
-    {
-        QDataStream out(&stream, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_4_0);
-        out << value;
-    }
-    QByteArray entry = "@Variant(";
-    for (const char byte : stream)
-        entry += "\\x" + QByteArray::number(static_cast<unsigned char>(byte), 16);
-    return entry + ")";
-}
-
 void write_native(const QByteArray& key, const QByteArray& entry) {
-    write_file(native_file(), "[General]\n" + key + "=" + entry + "\n");
+    write_file(native_store_file(), "[General]\n" + key + "=" + entry + "\n");
 }
 
 enum class NativeState { Empty, Folder, Malformed, Blocked };
@@ -163,13 +119,13 @@ void put_native_store(NativeState state) {
     case NativeState::Empty:
         break;
     case NativeState::Folder:
-        QDir().mkpath(native_file());
+        QDir().mkpath(native_store_file());
         break;
     case NativeState::Malformed:
-        write_file(native_file(), "[General\nmode=analog\n");
+        write_file(native_store_file(), "[General\nmode=analog\n");
         break;
     case NativeState::Blocked:
-        write_file(native_dir(), "a file where the store's folder belongs");
+        write_file(native_store_dir(), "a file where the store's folder belongs");
         break;
     }
 }
@@ -321,32 +277,20 @@ private slots:
 };
 
 void TestSettingsManager::init() {
-    // A save that failed leaves its entries pending in the process's copy of the store, and
-    // the next store would still see them; clearing through QSettings empties that copy too.
-    remove_path(native_dir());
-    {
-        QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quorvane"),
-                        QStringLiteral("Velvix"));
-        store.clear();
-        store.sync();
-    }
-    remove_path(native_dir());
-    remove_path(APP_DATA_DIR());
-    // Start-up creates the data folder before any store exists; the store never does.
-    QVERIFY(QDir().mkpath(APP_DATA_DIR()));
+    QVERIFY(wipe_stores());
 }
 
 void TestSettingsManager::first_start_gives_the_defaults_and_saves_them() {
     SettingsManager sm;
     QCOMPARE(dump(sm.all()), dump(DEFAULT_SETTINGS));
     QVERIFY(!QFileInfo::exists(SETTINGS_FILE()));
-    QVERIFY(!QFileInfo::exists(native_file()));
+    QVERIFY(!QFileInfo::exists(native_store_file()));
 
     sm.save();
     QCOMPARE(read_file(SETTINGS_FILE()), kDefaultFile);
     const QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quorvane"),
                           QStringLiteral("Velvix"));
-    QCOMPARE(store.fileName(), native_file());
+    QCOMPARE(store.fileName(), native_store_file());
     QCOMPARE(store.allKeys().size(), 23);
     QCOMPARE(store.childGroups(), QStringList());
 }
@@ -436,7 +380,7 @@ void TestSettingsManager::native_entries_are_converted_by_the_default_kind() {
 }
 
 void TestSettingsManager::unconvertible_native_entry_costs_only_its_own_key() {
-    write_file(native_file(),
+    write_file(native_store_file(),
                QByteArray(kFullNativeFile).replace("window_x=-250", "window_x=12.5"));
     // The backup holds other values; it must not be read while the native store answers.
     write_file(SETTINGS_FILE(), kDefaultFile);
@@ -454,7 +398,7 @@ void TestSettingsManager::saved_values_read_back_from_the_native_file() {
     }
     // Push the file's time stamp on so the next store parses the text on disk instead of
     // reusing what this process wrote.
-    write_file(native_file(), read_file(native_file()));
+    write_file(native_store_file(), read_file(native_store_file()));
     QVERIFY(native_value(QStringLiteral("show_seconds")).typeId() == QMetaType::QString);
 
     const SettingsManager reloaded;
@@ -580,7 +524,7 @@ void TestSettingsManager::damaged_native_file_yields_to_a_good_backup() {
     QFETCH(QByteArray, backup);
     QFETCH(QByteArray, expected);
 
-    write_file(native_file(), native);
+    write_file(native_store_file(), native);
     if (!backup.isEmpty())
         write_file(SETTINGS_FILE(), backup);
 
@@ -589,7 +533,7 @@ void TestSettingsManager::damaged_native_file_yields_to_a_good_backup() {
 
     // The next save makes both places whole again; the store keeps its keys in table order.
     sm.save();
-    write_file(native_file(), read_file(native_file()));
+    write_file(native_store_file(), read_file(native_store_file()));
     QCOMPARE(sorted_dump(SettingsManager().all()), sorted_dump(sm.all()));
 }
 
@@ -608,12 +552,12 @@ void TestSettingsManager::files_the_store_writes_never_count_as_damaged() {
         SettingsManager sm;
         sm.update(odd);
     }
-    const QByteArray written = read_file(native_file());
+    const QByteArray written = read_file(native_store_file());
     QVERIFY(written.endsWith('\n'));
 
     // A backup that differs everywhere: were the file taken for damaged, it would win.
     write_file(SETTINGS_FILE(), SettingsManager::to_json_file_bytes(DEFAULT_SETTINGS));
-    write_file(native_file(), written);
+    write_file(native_store_file(), written);
     const SettingsManager reloaded;
     QCOMPARE(dump(reloaded.get("window_x")), QByteArray("-250"));
     QCOMPARE(dump(reloaded.get("mode")), dump(odd["mode"]));
@@ -644,14 +588,14 @@ void TestSettingsManager::nesting_beyond_any_the_program_writes_is_refused() {
     for (int level = 0; level < 40000; ++level)
         deep_list += "\\0\\0\\0\\t\\0\\0\\0\\x1";
     deep_list += "\\0\\0\\0\\t\\0\\0\\0\\0)";
-    write_file(native_file(), "[General]\nmode=" + deep_list + "\n" +
-                                  kFullNativeFile.mid(QByteArray("[General]\n").size()));
+    write_file(native_store_file(), "[General]\nmode=" + deep_list + "\n" +
+                                        kFullNativeFile.mid(QByteArray("[General]\n").size()));
     write_file(SETTINGS_FILE(), R"({"scale": 1.5})");
     SettingsManager sm;
     QCOMPARE(dump(sm.get("scale")), QByteArray("1.5"));
     QCOMPARE(dump(sm.get("mode")), QByteArray("\"digital\""));
     sm.set("mode", "analog");
-    QVERIFY(read_file(native_file()).size() < 4096);
+    QVERIFY(read_file(native_store_file()).size() < 4096);
     QCOMPARE(native_value(QStringLiteral("mode")).toString(), QStringLiteral("analog"));
 
     // A short file nested past the limit costs only that key.
@@ -660,7 +604,7 @@ void TestSettingsManager::nesting_beyond_any_the_program_writes_is_refused() {
     for (int level = 0; level < 100; ++level)
         list = QVariantList{list};
     write_file(
-        native_file(),
+        native_store_file(),
         QByteArray(kFullNativeFile).replace("mode=analog\n", "mode=" + variant_entry(list) + "\n"));
     Map expected = kFullNativeMap;
     expected["mode"] = "digital";
@@ -883,7 +827,7 @@ void TestSettingsManager::update_merges_in_order_and_saves_once() {
     SettingsManager sm;
     sm.save();
     ReplacementWatch json_writes(APP_DATA_DIR(), "settings.json");
-    ReplacementWatch native_writes(native_dir(), "Velvix.conf");
+    ReplacementWatch native_writes(native_store_dir(), "Velvix.conf");
     QVERIFY(json_writes.valid());
     QVERIFY(native_writes.valid());
 

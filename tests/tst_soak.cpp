@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <algorithm>
@@ -30,12 +29,12 @@ constexpr bool kSanitized = false;
 #endif
 
 // Two minutes unless VELVIX_SOAK_SECONDS asks for more (600 for the full ten minutes). The
-// memory is compared from the end of the first minute on, so a run is never shorter than that
-// and a bit.
+// memory is compared from the end of the first minute on, and two hourly switches take 97.5
+// real seconds (see kFastHours), so a run is never shorter than 100 seconds.
 int soak_seconds() {
     bool ok = false;
     const int asked = qEnvironmentVariableIntValue("VELVIX_SOAK_SECONDS", &ok);
-    return std::max(ok ? asked : 120, 75);
+    return std::max(ok ? asked : 120, 100);
 }
 
 constexpr qint64 kWarmUpMs = 60000;
@@ -49,8 +48,7 @@ constexpr qint64 kGrowthLimitKib = 1024;
 // milliseconds: always more than one tick, even a late one. At sixty times a fake second is
 // barely longer than a tick, and at ninety or more it is shorter; since an hour is then a
 // whole number of ticks, a mark that missed its tick once missed it every hour.
-const QStringList kFastHours = {QStringLiteral("faketime"), QStringLiteral("--exclude-monotonic"),
-                                QStringLiteral("-f"), QStringLiteral("@2026-06-01 14:55:00 x40")};
+const QStringList kFastHours = faketime_launcher(QStringLiteral("2026-06-01 14:55:00 x40"));
 
 QString stored_mode(const GadgetHome& home) {
     const auto settings = home.read_settings_json();
@@ -61,6 +59,14 @@ QString stored_mode(const GadgetHome& home) {
 
 class TestSoak : public QObject {
     Q_OBJECT
+
+public:
+    // Qt Test's watchdog ends any test function after five minutes; the soak runs longer on
+    // demand. The watchdog reads the variable when the first function starts.
+    TestSoak() {
+        if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+            qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number((soak_seconds() + 120) * 1000));
+    }
 
 private slots:
     void initTestCase();
@@ -74,8 +80,7 @@ private:
 };
 
 void TestSoak::initTestCase() {
-    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("faketime")).isEmpty(),
-             "faketime is missing: sudo apt-get install -y faketime");
+    VERIFY_OK(require_faketime());
     VERIFY_OK(m_session.start());
 }
 

@@ -1,3 +1,4 @@
+#include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
 #include "velvix/config.h"
@@ -8,7 +9,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
@@ -22,29 +22,10 @@
 #include <stdexcept>
 
 using namespace velvix;
+using namespace velvix::test;
 using Json = nlohmann::ordered_json;
 
-// QCOMPARE cannot take JSON values: their conversion operators make its overloads ambiguous.
-#define COMPARE_JSON(actual, expected)                                                             \
-    do {                                                                                           \
-        const Json actual_value = (actual);                                                        \
-        const Json expected_value = (expected);                                                    \
-        QVERIFY2(actual_value == expected_value,                                                   \
-                 (actual_value.dump() + " != " + expected_value.dump()).c_str());                  \
-    } while (false)
-
 namespace {
-
-QString native_store_file() {
-    return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quorvane/Velvix.conf");
-}
-
-Json read_settings_file() {
-    QFile file(SETTINGS_FILE());
-    if (!file.open(QIODevice::ReadOnly))
-        return Json();
-    return Json::parse(file.readAll().toStdString(), nullptr, false);
-}
 
 // Mouse events with explicit global positions, so a drag does not depend on where the
 // offscreen platform happens to place the window.
@@ -135,9 +116,7 @@ private slots:
 };
 
 void TestWatchWindow::init() {
-    QFile::remove(native_store_file());
-    QFile::remove(SETTINGS_FILE());
-    QVERIFY(QDir().mkpath(APP_DATA_DIR()));
+    QVERIFY(remove_store_files());
 }
 
 void TestWatchWindow::first_start_uses_defaults_and_writes_position() {

@@ -49,8 +49,10 @@ int count_matches(const QString& log, const QRegularExpression& pattern) {
 
 const QRegularExpression
     kSetTitle(QStringLiteral(R"re(-> xdg_toplevel@\d+\.set_title\("Velvix"\))re"));
+// Not a raw string: moc miscounts the quotes of one holding an odd number of them and then
+// finds no class in this file.
 const QRegularExpression
-    kSetAppId(QStringLiteral(R"re(-> xdg_toplevel@\d+\.set_app_id\("([^"]*)"\))re"));
+    kSetAppId(QStringLiteral("-> xdg_toplevel@\\d+\\.set_app_id\\(\"([^\"]*)\"\\)"));
 const QRegularExpression kMoveRequest(QStringLiteral(R"re(-> xdg_toplevel@\d+\.move\()re"));
 
 // The pointer events the gadget received, for a failure message.
@@ -97,18 +99,6 @@ private:
     const X11Session& m_session;
     bool m_held = true;
 };
-
-QString member(const nlohmann::ordered_json& json, const char* key) {
-    const auto found = json.find(key);
-    return found == json.end() ? QStringLiteral("<missing>")
-                               : QString::fromStdString(found->dump());
-}
-
-bool stores(const nlohmann::ordered_json& json, const QString& mode, QPoint position) {
-    return member(json, "mode") == QStringLiteral("\"%1\"").arg(mode) &&
-           member(json, "window_x") == QString::number(position.x()) &&
-           member(json, "window_y") == QString::number(position.y());
-}
 
 // A display number no X server has taken: its lock file is missing.
 QString unused_display() {
@@ -185,12 +175,6 @@ private:
     WestonCompositor m_weston{m_session};
 };
 
-#define VERIFY_OK(outcome)                                                                         \
-    do {                                                                                           \
-        const auto& verify_ok_ = (outcome);                                                        \
-        QVERIFY2(static_cast<bool>(verify_ok_), qPrintable(verify_ok_.error()));                   \
-    } while (false)
-
 void TestWaylandDesktop::initTestCase() {
     VERIFY_OK(require_wayland_tools());
     VERIFY_OK(m_session.start());
@@ -208,14 +192,11 @@ void TestWaylandDesktop::wayland_session_with_an_x_display_starts_on_x11() {
     gadget.set_environment(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     VERIFY_OK(gadget.start());
 
-    const auto geometry = poll_until([&] { return m_session.client_geometry(gadget.window()); },
-                                     [](const QRect& seen) { return seen == kFirstStart; });
+    const auto geometry = m_session.wait_for_geometry(gadget.window(), kFirstStart);
     VERIFY_OK(geometry);
     QCOMPARE(*geometry, kFirstStart);
-    const auto state = poll_until([&] { return m_session.net_wm_state(gadget.window()); },
-                                  [](const QStringList& atoms) {
-                                      return atoms.contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
-                                  });
+    const auto state =
+        m_session.wait_for_net_wm_state(gadget.window(), QStringLiteral("_NET_WM_STATE_ABOVE"));
     VERIFY_OK(state);
     QVERIFY2(state->contains(QStringLiteral("_NET_WM_STATE_ABOVE")),
              qPrintable(state->join(QStringLiteral(", "))));
@@ -336,15 +317,13 @@ void TestWaylandDesktop::drag_asks_the_compositor_to_move_the_window() {
     // A double-click is never locked and comes after the drag's events, so once its mode shows
     // in the store, the drag has been handled in full.
     VERIFY_OK(m_session.double_click(origin + expected.center()));
-    const auto settings =
-        poll_until([&] { return home.read_settings_json(); },
-                   [](const nlohmann::ordered_json& json) {
-                       return member(json, "mode") == QStringLiteral("\"analog\"");
-                   });
+    const auto settings = home.wait_for_settings_json([](const nlohmann::ordered_json& json) {
+        return json_member(json, "mode") == QStringLiteral("\"analog\"");
+    });
     VERIFY_OK(settings);
     // Wayland never tells a client where its window is: the stored position stays as it was,
     // through the drag and the mode switch, for the next start on X11.
-    QVERIFY2(stores(*settings, QStringLiteral("analog"), kFirstStart.topLeft()),
+    QVERIFY2(stores_mode_at(*settings, QStringLiteral("analog"), kFirstStart.topLeft()),
              settings->dump().c_str());
     if (!moves)
         QCOMPARE(count_matches(gadget.log(), kMoveRequest), 0);

@@ -3,7 +3,6 @@
 
 #include <QColor>
 #include <QCoreApplication>
-#include <QStandardPaths>
 #include <QTest>
 
 using namespace velvix::test;
@@ -16,9 +15,7 @@ const QString kBinary = QStringLiteral(VELVIX_BINARY);
 // window up first, short enough to keep each case to a few seconds. The wall clock runs on
 // from there; the monotonic clock, which times the alert and the toolkit's timers, is left
 // alone so the alert lasts its real 1.5 s.
-const QStringList kBeforeTheHour = {QStringLiteral("faketime"),
-                                    QStringLiteral("--exclude-monotonic"), QStringLiteral("-f"),
-                                    QStringLiteral("@2026-06-01 14:59:55")};
+const QStringList kBeforeTheHour = faketime_launcher(QStringLiteral("2026-06-01 14:59:55"));
 
 constexpr QRect kCard(100, 100, 340, 140);
 // The double-click geometry of the window tests: the dial about the card's integer centre.
@@ -37,13 +34,7 @@ bool is_badge_orange(QRgb pixel) {
 }
 
 int badge_pixels(const QImage& screen, QPoint window_origin) {
-    int count = 0;
-    const QRect area = kBadgeRows.translated(window_origin);
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x)
-            count += is_badge_orange(screen.pixel(x, y)) ? 1 : 0;
-    }
-    return count;
+    return count_pixels(screen, kBadgeRows.translated(window_origin), is_badge_orange);
 }
 
 bool face_shown(const QImage& screen, QPoint window_origin) {
@@ -53,15 +44,9 @@ bool face_shown(const QImage& screen, QPoint window_origin) {
 // The default theme's cyan time digits, which show through the alert's translucent layers.
 constexpr QRect kTimeArea(16, 31, 308, 67);
 int digit_pixels(const QImage& screen, QPoint window_origin) {
-    int count = 0;
-    const QRect area = kTimeArea.translated(window_origin);
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb pixel = screen.pixel(x, y);
-            count += qRed(pixel) < 90 && qGreen(pixel) > 180 && qBlue(pixel) > 180 ? 1 : 0;
-        }
-    }
-    return count;
+    return count_pixels(screen, kTimeArea.translated(window_origin), [](QRgb pixel) {
+        return qRed(pixel) < 90 && qGreen(pixel) > 180 && qBlue(pixel) > 180;
+    });
 }
 constexpr int kDigitThreshold = 200;
 
@@ -84,15 +69,8 @@ private:
     X11Session m_session;
 };
 
-#define VERIFY_OK(outcome)                                                                         \
-    do {                                                                                           \
-        const auto& verify_ok_ = (outcome);                                                        \
-        QVERIFY2(static_cast<bool>(verify_ok_), qPrintable(verify_ok_.error()));                   \
-    } while (false)
-
 void TestX11Alerts::initTestCase() {
-    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("faketime")).isEmpty(),
-             "faketime is missing: sudo apt-get install -y faketime");
+    VERIFY_OK(require_faketime());
     VERIFY_OK(m_session.start());
 }
 
@@ -101,8 +79,7 @@ void TestX11Alerts::alert_plays_over_the_face_at_the_hour() {
     GadgetProcess gadget(m_session, home, kBinary);
     gadget.set_launcher(kBeforeTheHour);
     VERIFY_OK(gadget.start());
-    const auto geometry = poll_until([&] { return m_session.client_geometry(gadget.window()); },
-                                     [](const QRect& seen) { return seen == kCard; });
+    const auto geometry = m_session.wait_for_geometry(gadget.window(), kCard);
     VERIFY_OK(geometry);
     QCOMPARE(*geometry, kCard);
     const QPoint origin = kCard.topLeft();
@@ -147,20 +124,18 @@ void TestX11Alerts::hourly_switch_resizes_and_stores_the_mode() {
     gadget.set_launcher(kBeforeTheHour);
     VERIFY_OK(gadget.start());
 
-    const auto card = poll_until([&] { return m_session.client_geometry(gadget.window()); },
-                                 [](const QRect& seen) { return seen == kCard; });
+    const auto card = m_session.wait_for_geometry(gadget.window(), kCard);
     VERIFY_OK(card);
     QCOMPARE(*card, kCard);
 
     // The store records the switch first, so a window that did not follow shows as such.
-    const auto settings = poll_until([&] { return home.read_settings_json(); },
-                                     [](const nlohmann::ordered_json& json) {
-                                         // The mode and the two coordinates are three saves.
-                                         return json.value("mode", std::string()) == "analog" &&
-                                                json.value("window_x", 0) == kDial.x() &&
-                                                json.value("window_y", 0) == kDial.y();
-                                     },
-                                     std::chrono::milliseconds(15000));
+    const auto settings = home.wait_for_settings_json(
+        [](const nlohmann::ordered_json& json) {
+            // The mode and the two coordinates are three saves.
+            return json.value("mode", std::string()) == "analog" &&
+                   json.value("window_x", 0) == kDial.x() && json.value("window_y", 0) == kDial.y();
+        },
+        std::chrono::milliseconds(15000));
     VERIFY_OK(settings);
     QVERIFY2(settings->value("mode", std::string()) == "analog",
              qPrintable(QString::fromStdString(settings->dump()) + gadget.log()));
@@ -169,8 +144,7 @@ void TestX11Alerts::hourly_switch_resizes_and_stores_the_mode() {
     QCOMPARE(QString::fromStdString(settings->value("analog_theme", std::string())),
              QStringLiteral("classic_swiss"));
 
-    const auto dial = poll_until([&] { return m_session.client_geometry(gadget.window()); },
-                                 [](const QRect& seen) { return seen == kDial; });
+    const auto dial = m_session.wait_for_geometry(gadget.window(), kDial);
     VERIFY_OK(dial);
     QCOMPARE(*dial, kDial);
 }

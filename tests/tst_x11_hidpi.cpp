@@ -8,11 +8,9 @@
 
 #include <QGuiApplication>
 #include <QPainter>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <algorithm>
-#include <functional>
 
 using namespace velvix::test;
 
@@ -23,9 +21,7 @@ const QString kBinary = QStringLiteral(VELVIX_BINARY);
 // The wall clock starts a few seconds into a minute and runs on, so that the card shows the
 // same text for most of a minute and can be drawn here for comparison. The monotonic clock,
 // which drives the toolkit's timers, is left alone.
-const QStringList kEightPastTen = {QStringLiteral("faketime"),
-                                   QStringLiteral("--exclude-monotonic"), QStringLiteral("-f"),
-                                   QStringLiteral("@2026-06-01 10:08:05")};
+const QStringList kEightPastTen = faketime_launcher(QStringLiteral("2026-06-01 10:08:05"));
 const velvix::TimeSnapshot kEightPastTenSnapshot =
     velvix::TimeEngine::snapshot_at(2026, 6, 1, 10, 8, 5);
 // Without seconds the card does not change during that minute.
@@ -38,19 +34,6 @@ constexpr QPoint kLogicalFirstStart(100, 100);
 
 QRect device(QPoint logical_top_left, QSize logical_size) {
     return {logical_top_left * kScaleFactor, logical_size * kScaleFactor};
-}
-
-// A member as JSON text, so that 100 and 100.0 and "100" stay apart in a comparison.
-QString member(const nlohmann::ordered_json& json, const char* key) {
-    const auto found = json.find(key);
-    return found == json.end() ? QStringLiteral("<missing>")
-                               : QString::fromStdString(found->dump());
-}
-
-bool stores(const nlohmann::ordered_json& json, const QString& mode, QPoint position) {
-    return member(json, "mode") == QStringLiteral("\"%1\"").arg(mode) &&
-           member(json, "window_x") == QString::number(position.x()) &&
-           member(json, "window_y") == QString::number(position.y());
 }
 
 // The default card at the faked minute, drawn here the way the window paints it, at a device
@@ -104,29 +87,11 @@ private:
         return gadget.start();
     }
 
-    Outcome<QRect> wait_for_geometry(const GadgetProcess& gadget, QRect expected) const {
-        return poll_until([&] { return m_session.client_geometry(gadget.window()); },
-                          [&](const QRect& seen) { return seen == expected; });
-    }
-
-    static Outcome<nlohmann::ordered_json>
-    wait_for_settings(const GadgetHome& home,
-                      const std::function<bool(const nlohmann::ordered_json&)>& done) {
-        return poll_until([&] { return home.read_settings_json(); }, done);
-    }
-
     X11Session m_session;
 };
 
-#define VERIFY_OK(outcome)                                                                         \
-    do {                                                                                           \
-        const auto& verify_ok_ = (outcome);                                                        \
-        QVERIFY2(static_cast<bool>(verify_ok_), qPrintable(verify_ok_.error()));                   \
-    } while (false)
-
 void TestX11HiDpi::initTestCase() {
-    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("faketime")).isEmpty(),
-             "faketime is missing: sudo apt-get install -y faketime");
+    VERIFY_OK(require_faketime());
     // The same fonts as the gadget's, for the card drawn here.
     velvix::register_font_substitutes();
     VERIFY_OK(m_session.start());
@@ -138,17 +103,17 @@ void TestX11HiDpi::window_has_twice_the_device_pixels_of_its_stored_geometry() {
     VERIFY_OK(start_at_scale_two(gadget));
 
     const QRect expected = device(kLogicalFirstStart, kLogicalCard);
-    const auto geometry = wait_for_geometry(gadget, expected);
+    const auto geometry = m_session.wait_for_geometry(gadget.window(), expected);
     VERIFY_OK(geometry);
     QCOMPARE(*geometry, expected);
 
     // The store keeps what the user chose, in logical pixels: the default position and a
     // scale of 1, which is what makes the card 340 × 140 before the desktop's factor.
-    const auto settings = wait_for_settings(home, [](const auto&) { return true; });
+    const auto settings = home.wait_for_settings_json([](const auto&) { return true; });
     VERIFY_OK(settings);
-    QVERIFY2(stores(*settings, QStringLiteral("digital"), kLogicalFirstStart),
+    QVERIFY2(stores_mode_at(*settings, QStringLiteral("digital"), kLogicalFirstStart),
              settings->dump().c_str());
-    QCOMPARE(member(*settings, "scale"), QStringLiteral("1.0"));
+    QCOMPARE(json_member(*settings, "scale"), QStringLiteral("1.0"));
 }
 
 void TestX11HiDpi::card_is_drawn_at_device_resolution() {
@@ -158,7 +123,7 @@ void TestX11HiDpi::card_is_drawn_at_device_resolution() {
     gadget.set_launcher(kEightPastTen);
     VERIFY_OK(start_at_scale_two(gadget));
     const QRect window = device(kLogicalFirstStart, kLogicalCard);
-    VERIFY_OK(wait_for_geometry(gadget, window));
+    VERIFY_OK(m_session.wait_for_geometry(gadget.window(), window));
 
     // Drawn at device resolution, the card matches one painted at a pixel ratio of 2. A card
     // painted at 1 and enlarged afterwards has blocky edges (nearest pixel) or soft ones
@@ -197,7 +162,8 @@ void TestX11HiDpi::drag_and_double_click_store_logical_coordinates() {
     GadgetHome home;
     GadgetProcess gadget(m_session, home, kBinary);
     VERIFY_OK(start_at_scale_two(gadget));
-    VERIFY_OK(wait_for_geometry(gadget, device(kLogicalFirstStart, kLogicalCard)));
+    VERIFY_OK(
+        m_session.wait_for_geometry(gadget.window(), device(kLogicalFirstStart, kLogicalCard)));
 
     // Even device distances, so the logical move is exact: (120, 90) device is (60, 45).
     const QPoint from(300, 300);
@@ -205,13 +171,13 @@ void TestX11HiDpi::drag_and_double_click_store_logical_coordinates() {
     VERIFY_OK(m_session.drag(MouseButton::Left, from, to));
     const QPoint moved = kLogicalFirstStart + (to - from) / kScaleFactor;
     const QRect card = device(moved, kLogicalCard);
-    const auto dragged = wait_for_geometry(gadget, card);
+    const auto dragged = m_session.wait_for_geometry(gadget.window(), card);
     VERIFY_OK(dragged);
     QCOMPARE(*dragged, card);
-    auto settings = wait_for_settings(
-        home, [&](const auto& json) { return stores(json, QStringLiteral("digital"), moved); });
+    auto settings = home.wait_for_settings_json(
+        [&](const auto& json) { return stores_mode_at(json, QStringLiteral("digital"), moved); });
     VERIFY_OK(settings);
-    QVERIFY2(stores(*settings, QStringLiteral("digital"), moved), settings->dump().c_str());
+    QVERIFY2(stores_mode_at(*settings, QStringLiteral("digital"), moved), settings->dump().c_str());
 
     // The dial opens about the card's centre, halved the integer way in logical pixels:
     // (160, 145) + (169, 69) - (130, 130). In device pixels the halving would give other
@@ -219,14 +185,15 @@ void TestX11HiDpi::drag_and_double_click_store_logical_coordinates() {
     VERIFY_OK(m_session.double_click(card.center()));
     const QPoint dial_position(199, 84);
     const QRect dial = device(dial_position, kLogicalDial);
-    const auto switched = wait_for_geometry(gadget, dial);
+    const auto switched = m_session.wait_for_geometry(gadget.window(), dial);
     VERIFY_OK(switched);
     QCOMPARE(*switched, dial);
-    settings = wait_for_settings(home, [&](const auto& json) {
-        return stores(json, QStringLiteral("analog"), dial_position);
+    settings = home.wait_for_settings_json([&](const auto& json) {
+        return stores_mode_at(json, QStringLiteral("analog"), dial_position);
     });
     VERIFY_OK(settings);
-    QVERIFY2(stores(*settings, QStringLiteral("analog"), dial_position), settings->dump().c_str());
+    QVERIFY2(stores_mode_at(*settings, QStringLiteral("analog"), dial_position),
+             settings->dump().c_str());
 }
 
 VELVIX_TEST_MAIN(TestX11HiDpi, QGuiApplication)

@@ -54,17 +54,11 @@ struct SeenWindow {
 // Every viewable window of a process, as the X server has them.
 Outcome<QList<SeenWindow>> viewable_windows(const X11Session& session, qint64 pid) {
     using Result = Outcome<QList<SeenWindow>>;
-    const auto found =
-        session.run_tool(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid)});
+    const auto found = session.windows_of(pid);
     if (!found)
         return Result::fail(found.error());
     QList<SeenWindow> windows;
-    for (const QByteArray& line : found->split('\n')) {
-        bool numeric = false;
-        const WindowId id = line.trimmed().toUInt(&numeric);
-        if (!numeric)
-            continue;
+    for (const WindowId id : *found) {
         const auto state = session.map_state(id);
         if (!state || *state != QStringLiteral("IsViewable"))
             continue;
@@ -91,50 +85,43 @@ QString describe(const QList<SeenWindow>& windows) {
                            : parts.join(QStringLiteral("; "));
 }
 
+const SeenWindow* named(const QList<SeenWindow>& windows, const QString& name) {
+    const auto found = std::find_if(windows.begin(), windows.end(),
+                                    [&](const SeenWindow& window) { return window.name == name; });
+    return found == windows.end() ? nullptr : &*found;
+}
+
+enum class Presence { Shown, Gone };
+
+// The viewable windows of the process once one named `name` is shown, or none is; the last
+// ones seen either way.
+Outcome<QList<SeenWindow>> wait_for_presence(const X11Session& session, qint64 pid,
+                                             const QString& name, Presence presence) {
+    return poll_until([&] { return viewable_windows(session, pid); },
+                      [&](const QList<SeenWindow>& seen) {
+                          return (named(seen, name) != nullptr) == (presence == Presence::Shown);
+                      });
+}
+
 // The viewable window of the process named `name`, once there is one.
 Outcome<SeenWindow> wait_for_named(const X11Session& session, qint64 pid, const QString& name) {
-    const auto windows =
-        poll_until([&] { return viewable_windows(session, pid); },
-                   [&](const QList<SeenWindow>& seen) {
-                       return std::any_of(seen.begin(), seen.end(), [&](const SeenWindow& window) {
-                           return window.name == name;
-                       });
-                   });
+    const auto windows = wait_for_presence(session, pid, name, Presence::Shown);
     if (!windows)
         return Outcome<SeenWindow>::fail(windows.error());
-    for (const SeenWindow& window : *windows) {
-        if (window.name == name)
-            return Outcome<SeenWindow>::ok(window);
-    }
+    if (const SeenWindow* window = named(*windows, name))
+        return Outcome<SeenWindow>::ok(*window);
     return Outcome<SeenWindow>::fail(
         QStringLiteral("no window \"%1\": %2").arg(name, describe(*windows)));
 }
 
 Status wait_until_gone(const X11Session& session, qint64 pid, const QString& name) {
-    const auto windows =
-        poll_until([&] { return viewable_windows(session, pid); },
-                   [&](const QList<SeenWindow>& seen) {
-                       return std::none_of(seen.begin(), seen.end(), [&](const SeenWindow& window) {
-                           return window.name == name;
-                       });
-                   });
+    const auto windows = wait_for_presence(session, pid, name, Presence::Gone);
     if (!windows)
         return Status::fail(windows.error());
-    for (const SeenWindow& window : *windows) {
-        if (window.name == name)
-            return Status::fail(
-                QStringLiteral("\"%1\" is still shown: %2").arg(name, describe(*windows)));
-    }
+    if (named(*windows, name))
+        return Status::fail(
+            QStringLiteral("\"%1\" is still shown: %2").arg(name, describe(*windows)));
     return Status::ok();
-}
-
-int pixels_near(const QImage& screen, const QRect& area, const QColor& colour) {
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x)
-            count += colour_distance(screen.pixelColor(x, y), colour) <= kTolerance ? 1 : 0;
-    }
-    return count;
 }
 
 // The strip inside the menu's border and above its first entry, where nothing but the menu's
@@ -145,7 +132,8 @@ QRect menu_padding(QPoint corner) {
 
 bool menu_painted_at(const QImage& screen, QPoint corner) {
     const QRect strip = menu_padding(corner);
-    return pixels_near(screen, strip, kMenuBackground) == strip.width() * strip.height();
+    return count_pixels_near(screen, strip, kMenuBackground, kTolerance) ==
+           strip.width() * strip.height();
 }
 
 bool stores(const nlohmann::ordered_json& json, const char* key,
@@ -174,16 +162,12 @@ private:
     // Right-clicks at `at` and waits until the menu is painted there, so keys reach it.
     Status open_menu(QPoint at) const;
     Status press_keys(const QStringList& keys) const;
+    // Opens the menu inside the card and walks it with `keys`.
+    Status choose_from_menu(const QStringList& keys) const;
     Status click(QPoint at) const;
 
     X11Session m_session;
 };
-
-#define VERIFY_OK(outcome)                                                                         \
-    do {                                                                                           \
-        const auto& verify_ok_ = (outcome);                                                        \
-        QVERIFY2(static_cast<bool>(verify_ok_), qPrintable(verify_ok_.error()));                   \
-    } while (false)
 
 void TestX11Menu::initTestCase() {
     VERIFY_OK(m_session.start());
@@ -223,6 +207,12 @@ Status TestX11Menu::press_keys(const QStringList& keys) const {
     return done ? Status::ok() : Status::fail(done.error());
 }
 
+Status TestX11Menu::choose_from_menu(const QStringList& keys) const {
+    if (const Status opened = open_menu(kInsideCard); !opened)
+        return opened;
+    return press_keys(keys);
+}
+
 Status TestX11Menu::click(QPoint at) const {
     if (const Status moved = move_pointer(at); !moved)
         return moved;
@@ -237,8 +227,7 @@ void TestX11Menu::right_click_opens_the_menu_at_the_pointer() {
     GadgetProcess gadget(m_session, home, kBinary);
     VERIFY_OK(gadget.start());
     const QRect card(100, 40, 340, 140);
-    VERIFY_OK(poll_until([&] { return m_session.client_geometry(gadget.window()); },
-                         [&](const QRect& seen) { return seen == card; }));
+    VERIFY_OK(m_session.wait_for_geometry(gadget.window(), card));
 
     const QPoint pointer = card.topLeft() + QPoint(60, 30);
     VERIFY_OK(open_menu(pointer));
@@ -257,7 +246,7 @@ void TestX11Menu::right_click_opens_the_menu_at_the_pointer() {
     QVERIFY(menu_painted_at(*screen, pointer));
     // Left of the pointer the card still shows, not the menu.
     const QRect card_strip(pointer + QPoint(-40, 3), QSize(30, 3));
-    QCOMPARE(pixels_near(*screen, card_strip, kMenuBackground), 0);
+    QCOMPARE(count_pixels_near(*screen, card_strip, kMenuBackground, kTolerance), 0);
 
     // Dismissing leaves the window where it was.
     VERIFY_OK(press_keys({QStringLiteral("Escape")}));
@@ -272,24 +261,19 @@ void TestX11Menu::medium_size_gives_425_by_175_about_the_old_centre() {
     GadgetHome home;
     GadgetProcess gadget(m_session, home, kBinary);
     VERIFY_OK(gadget.start());
-    VERIFY_OK(poll_until([&] { return m_session.client_geometry(gadget.window()); },
-                         [&](const QRect& seen) { return seen == kFirstStart; }));
+    VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kFirstStart));
 
-    VERIFY_OK(open_menu(kInsideCard));
-    VERIFY_OK(press_keys(kToMediumSize));
+    VERIFY_OK(choose_from_menu(kToMediumSize));
 
     // The old centre is (269, 169), halved the integer way.
     const QRect medium(56, 81, 425, 175);
-    const auto geometry = poll_until([&] { return m_session.client_geometry(gadget.window()); },
-                                     [&](const QRect& seen) { return seen == medium; });
+    const auto geometry = m_session.wait_for_geometry(gadget.window(), medium);
     VERIFY_OK(geometry);
     QCOMPARE(*geometry, medium);
-    const auto settings = poll_until([&] { return home.read_settings_json(); },
-                                     [](const nlohmann::ordered_json& json) {
-                                         return stores(json, "scale", 1.25) &&
-                                                stores(json, "window_x", 56) &&
-                                                stores(json, "window_y", 81);
-                                     });
+    const auto settings = home.wait_for_settings_json([](const nlohmann::ordered_json& json) {
+        return stores(json, "scale", 1.25) && stores(json, "window_x", 56) &&
+               stores(json, "window_y", 81);
+    });
     VERIFY_OK(settings);
     QVERIFY2(stores(*settings, "scale", 1.25), settings->dump().c_str());
 }
@@ -298,19 +282,15 @@ void TestX11Menu::clearing_always_on_top_keeps_the_window_mapped() {
     GadgetHome home;
     GadgetProcess gadget(m_session, home, kBinary);
     VERIFY_OK(gadget.start());
-    const auto above = poll_until([&] { return m_session.net_wm_state(gadget.window()); },
-                                  [](const QStringList& atoms) {
-                                      return atoms.contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
-                                  });
+    const auto above =
+        m_session.wait_for_net_wm_state(gadget.window(), QStringLiteral("_NET_WM_STATE_ABOVE"));
     VERIFY_OK(above);
     QVERIFY(above->contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
 
-    VERIFY_OK(open_menu(kInsideCard));
-    VERIFY_OK(press_keys(kToAlwaysOnTop));
+    VERIFY_OK(choose_from_menu(kToAlwaysOnTop));
 
     // New flags give the gadget a new native window; it is looked up again by its name.
-    const auto settings = poll_until(
-        [&] { return home.read_settings_json(); },
+    const auto settings = home.wait_for_settings_json(
         [](const nlohmann::ordered_json& json) { return stores(json, "always_on_top", false); });
     VERIFY_OK(settings);
     QVERIFY2(stores(*settings, "always_on_top", false), settings->dump().c_str());
@@ -345,8 +325,7 @@ void TestX11Menu::exit_ends_the_program_with_status_zero() {
                          QStringLiteral("\"$1\"; echo $? > \"$0\""), status_file});
     VERIFY_OK(gadget.start());
 
-    VERIFY_OK(open_menu(kInsideCard));
-    VERIFY_OK(press_keys(kToExit));
+    VERIFY_OK(choose_from_menu(kToExit));
 
     const auto status = poll_until(
         [&]() -> Outcome<QByteArray> {
@@ -365,11 +344,9 @@ void TestX11Menu::settings_dialog_apply_with_the_other_mode_resizes_the_window()
     GadgetHome home;
     GadgetProcess gadget(m_session, home, kBinary);
     VERIFY_OK(gadget.start());
-    VERIFY_OK(poll_until([&] { return m_session.client_geometry(gadget.window()); },
-                         [&](const QRect& seen) { return seen == kFirstStart; }));
+    VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kFirstStart));
 
-    VERIFY_OK(open_menu(kInsideCard));
-    VERIFY_OK(press_keys(kToSettings));
+    VERIFY_OK(choose_from_menu(kToSettings));
     const auto shown = wait_for_named(m_session, gadget.pid(), kSettingsName);
     VERIFY_OK(shown);
 
@@ -407,12 +384,10 @@ void TestX11Menu::settings_dialog_apply_with_the_other_mode_resizes_the_window()
     VERIFY_OK(click(apply_at));
     // The dial about the card's centre, as a double-click would give it.
     const QRect dial(139, 39, 260, 260);
-    const auto geometry = poll_until([&] { return m_session.client_geometry(gadget.window()); },
-                                     [&](const QRect& seen) { return seen == dial; });
+    const auto geometry = m_session.wait_for_geometry(gadget.window(), dial);
     VERIFY_OK(geometry);
     QCOMPARE(*geometry, dial);
-    const auto settings = poll_until(
-        [&] { return home.read_settings_json(); },
+    const auto settings = home.wait_for_settings_json(
         [](const nlohmann::ordered_json& json) { return stores(json, "mode", "analog"); });
     VERIFY_OK(settings);
     QVERIFY2(stores(*settings, "mode", "analog"), settings->dump().c_str());
@@ -428,8 +403,7 @@ void TestX11Menu::about_dialog_opens_and_closes() {
     GadgetProcess gadget(m_session, home, kBinary);
     VERIFY_OK(gadget.start());
 
-    VERIFY_OK(open_menu(kInsideCard));
-    VERIFY_OK(press_keys(kToAbout));
+    VERIFY_OK(choose_from_menu(kToAbout));
     const auto shown = wait_for_named(m_session, gadget.pid(), kAboutName);
     VERIFY_OK(shown);
     QCOMPARE(shown->geometry.size(), QSize(580, 560));

@@ -153,12 +153,6 @@ private:
     X11Session m_session;
 };
 
-#define VERIFY_OK(outcome)                                                                         \
-    do {                                                                                           \
-        const auto& verify_ok_ = (outcome);                                                        \
-        QVERIFY2(static_cast<bool>(verify_ok_), qPrintable(verify_ok_.error()));                   \
-    } while (false)
-
 #define VERIFY_RUN(run)                                                                            \
     do {                                                                                           \
         const ToolRun& verify_run_ = (run);                                                        \

@@ -5,8 +5,6 @@
 #include <QCoreApplication>
 #include <QTest>
 
-#include <functional>
-
 using namespace velvix::test;
 
 namespace {
@@ -56,23 +54,6 @@ QStringList keys_of(const nlohmann::ordered_json& json) {
     return keys;
 }
 
-// A member as JSON text, so that 139 and 139.0 and "139" stay apart in a comparison.
-QString member(const nlohmann::ordered_json& json, const char* key) {
-    const auto found = json.find(key);
-    return found == json.end() ? QStringLiteral("<missing>")
-                               : QString::fromStdString(found->dump());
-}
-
-QString json_text(const QString& text) {
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-bool stores(const nlohmann::ordered_json& json, const QString& mode, QPoint position) {
-    return member(json, "mode") == json_text(mode) &&
-           member(json, "window_x") == QString::number(position.x()) &&
-           member(json, "window_y") == QString::number(position.y());
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(velvix::test::MouseButton)
@@ -93,25 +74,8 @@ private slots:
     void screenshot_shows_the_theme_colours();
 
 private:
-    Outcome<QRect> wait_for_geometry(const GadgetProcess& gadget, QRect expected) const {
-        return poll_until([&] { return m_session.client_geometry(gadget.window()); },
-                          [&](const QRect& seen) { return seen == expected; });
-    }
-
-    static Outcome<nlohmann::ordered_json>
-    wait_for_settings(const GadgetHome& home,
-                      const std::function<bool(const nlohmann::ordered_json&)>& done) {
-        return poll_until([&] { return home.read_settings_json(); }, done);
-    }
-
     X11Session m_session;
 };
-
-#define VERIFY_OK(outcome)                                                                         \
-    do {                                                                                           \
-        const auto& verify_ok_ = (outcome);                                                        \
-        QVERIFY2(static_cast<bool>(verify_ok_), qPrintable(verify_ok_.error()));                   \
-    } while (false)
 
 void TestX11Window::initTestCase() {
     VERIFY_OK(m_session.start());
@@ -122,16 +86,14 @@ void TestX11Window::first_start_is_a_card_kept_above_other_windows() {
     GadgetProcess gadget(m_session, home, kBinary);
     VERIFY_OK(gadget.start());
 
-    const auto geometry = wait_for_geometry(gadget, kFirstStart);
+    const auto geometry = m_session.wait_for_geometry(gadget.window(), kFirstStart);
     VERIFY_OK(geometry);
     QCOMPARE(*geometry, kFirstStart);
 
     // Staying on top must be the window manager's doing, on the gadget's request.
     VERIFY_OK(m_session.supporting_wm_check());
-    const auto state = poll_until([&] { return m_session.net_wm_state(gadget.window()); },
-                                  [](const QStringList& atoms) {
-                                      return atoms.contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
-                                  });
+    const auto state =
+        m_session.wait_for_net_wm_state(gadget.window(), QStringLiteral("_NET_WM_STATE_ABOVE"));
     VERIFY_OK(state);
     QVERIFY2(state->contains(QStringLiteral("_NET_WM_STATE_ABOVE")),
              qPrintable(state->join(QStringLiteral(", "))));
@@ -151,10 +113,10 @@ void TestX11Window::first_start_is_a_card_kept_above_other_windows() {
     VERIFY_OK(opacity);
     QCOMPARE(*opacity, QStringList());
 
-    const auto settings = wait_for_settings(home, [](const auto&) { return true; });
+    const auto settings = home.wait_for_settings_json([](const auto&) { return true; });
     VERIFY_OK(settings);
     QCOMPARE(keys_of(*settings), kSettingsKeys);
-    QVERIFY2(stores(*settings, QStringLiteral("digital"), kFirstStart.topLeft()),
+    QVERIFY2(stores_mode_at(*settings, QStringLiteral("digital"), kFirstStart.topLeft()),
              settings->dump().c_str());
 
     // A normal window opened later, over the gadget, still ends up below it.
@@ -184,32 +146,33 @@ void TestX11Window::double_click_switches_mode_about_the_centre() {
     GadgetHome home;
     GadgetProcess gadget(m_session, home, kBinary);
     VERIFY_OK(gadget.start());
-    VERIFY_OK(wait_for_geometry(gadget, kFirstStart));
+    VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kFirstStart));
 
     VERIFY_OK(m_session.double_click(kFirstStart.center()));
     const QRect analog(QPoint(139, 39), kAnalogSize);
-    const auto dial = wait_for_geometry(gadget, analog);
+    const auto dial = m_session.wait_for_geometry(gadget.window(), analog);
     VERIFY_OK(dial);
     QCOMPARE(*dial, analog);
-    auto settings = wait_for_settings(home, [&](const auto& json) {
-        return stores(json, QStringLiteral("analog"), {139, 39});
+    auto settings = home.wait_for_settings_json([&](const auto& json) {
+        return stores_mode_at(json, QStringLiteral("analog"), {139, 39});
     });
     VERIFY_OK(settings);
-    QCOMPARE(member(*settings, "mode"), json_text(QStringLiteral("analog")));
-    QCOMPARE(member(*settings, "window_x"), QStringLiteral("139"));
-    QCOMPARE(member(*settings, "window_y"), QStringLiteral("39"));
+    QCOMPARE(json_member(*settings, "mode"), QStringLiteral("\"analog\""));
+    QCOMPARE(json_member(*settings, "window_x"), QStringLiteral("139"));
+    QCOMPARE(json_member(*settings, "window_y"), QStringLiteral("39"));
 
     // Back again: the centre is halved downwards twice, so the card does not return to 100.
     VERIFY_OK(m_session.double_click(analog.topLeft() + QPoint(90, 100)));
     const QRect digital(QPoint(98, 98), kDigitalSize);
-    const auto card = wait_for_geometry(gadget, digital);
+    const auto card = m_session.wait_for_geometry(gadget.window(), digital);
     VERIFY_OK(card);
     QCOMPARE(*card, digital);
-    settings = wait_for_settings(home, [&](const auto& json) {
-        return stores(json, QStringLiteral("digital"), {98, 98});
+    settings = home.wait_for_settings_json([&](const auto& json) {
+        return stores_mode_at(json, QStringLiteral("digital"), {98, 98});
     });
     VERIFY_OK(settings);
-    QVERIFY2(stores(*settings, QStringLiteral("digital"), {98, 98}), settings->dump().c_str());
+    QVERIFY2(stores_mode_at(*settings, QStringLiteral("digital"), {98, 98}),
+             settings->dump().c_str());
 }
 
 void TestX11Window::drag_moves_only_with_the_left_button_while_unlocked_data() {
@@ -239,33 +202,33 @@ void TestX11Window::drag_moves_only_with_the_left_button_while_unlocked() {
         VERIFY_OK(home.write_native_store(preset));
     GadgetProcess gadget(m_session, home, kBinary);
     VERIFY_OK(gadget.start());
-    VERIFY_OK(wait_for_geometry(gadget, kFirstStart));
+    VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kFirstStart));
 
     VERIFY_OK(m_session.drag(button, kDragFrom, kDragTo));
     const QRect card(card_after_drag, kDigitalSize);
-    const auto dragged = wait_for_geometry(gadget, card);
+    const auto dragged = m_session.wait_for_geometry(gadget.window(), card);
     VERIFY_OK(dragged);
     QCOMPARE(*dragged, card);
-    const auto settings = wait_for_settings(home, [&](const auto& json) {
-        return stores(json, QStringLiteral("digital"), card_after_drag);
+    const auto settings = home.wait_for_settings_json([&](const auto& json) {
+        return stores_mode_at(json, QStringLiteral("digital"), card_after_drag);
     });
     VERIFY_OK(settings);
-    QCOMPARE(member(*settings, "window_x"), QString::number(card_after_drag.x()));
-    QCOMPARE(member(*settings, "window_y"), QString::number(card_after_drag.y()));
+    QCOMPARE(json_member(*settings, "window_x"), QString::number(card_after_drag.x()));
+    QCOMPARE(json_member(*settings, "window_y"), QString::number(card_after_drag.y()));
 
     // A window that should not move looks the same before and after the drag's events arrive.
     // The double-click comes after them and is never locked, and the dial it opens centres on
     // wherever the card really was, so it shows what the drag did.
     VERIFY_OK(m_session.double_click(card.topLeft() + QPoint(250, 70)));
     const QRect dial(dial_after_double_click, kAnalogSize);
-    const auto switched = wait_for_geometry(gadget, dial);
+    const auto switched = m_session.wait_for_geometry(gadget.window(), dial);
     VERIFY_OK(switched);
     QCOMPARE(*switched, dial);
-    const auto after_switch = wait_for_settings(home, [&](const auto& json) {
-        return stores(json, QStringLiteral("analog"), dial_after_double_click);
+    const auto after_switch = home.wait_for_settings_json([&](const auto& json) {
+        return stores_mode_at(json, QStringLiteral("analog"), dial_after_double_click);
     });
     VERIFY_OK(after_switch);
-    QVERIFY2(stores(*after_switch, QStringLiteral("analog"), dial_after_double_click),
+    QVERIFY2(stores_mode_at(*after_switch, QStringLiteral("analog"), dial_after_double_click),
              after_switch->dump().c_str());
 }
 
@@ -276,22 +239,22 @@ void TestX11Window::restart_comes_back_where_it_was_left() {
     {
         GadgetProcess gadget(m_session, home, kBinary);
         VERIFY_OK(gadget.start());
-        VERIFY_OK(wait_for_geometry(gadget, kFirstStart));
+        VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kFirstStart));
         VERIFY_OK(m_session.drag(MouseButton::Left, kDragFrom, kDragTo));
-        VERIFY_OK(wait_for_geometry(gadget, QRect(card_position, kDigitalSize)));
+        VERIFY_OK(m_session.wait_for_geometry(gadget.window(), QRect(card_position, kDigitalSize)));
         VERIFY_OK(m_session.double_click(card_position + QPoint(250, 70)));
-        VERIFY_OK(wait_for_geometry(gadget, dial));
-        const auto settings = wait_for_settings(home, [&](const auto& json) {
-            return stores(json, QStringLiteral("analog"), dial.topLeft());
+        VERIFY_OK(m_session.wait_for_geometry(gadget.window(), dial));
+        const auto settings = home.wait_for_settings_json([&](const auto& json) {
+            return stores_mode_at(json, QStringLiteral("analog"), dial.topLeft());
         });
         VERIFY_OK(settings);
-        QVERIFY2(stores(*settings, QStringLiteral("analog"), dial.topLeft()),
+        QVERIFY2(stores_mode_at(*settings, QStringLiteral("analog"), dial.topLeft()),
                  settings->dump().c_str());
     }
 
     GadgetProcess again(m_session, home, kBinary);
     VERIFY_OK(again.start());
-    const auto geometry = wait_for_geometry(again, dial);
+    const auto geometry = m_session.wait_for_geometry(again.window(), dial);
     VERIFY_OK(geometry);
     QCOMPARE(*geometry, dial);
 }
@@ -317,7 +280,7 @@ void TestX11Window::stored_mode_scale_and_position_are_applied() {
     VERIFY_OK(home.write_native_store(preset));
     GadgetProcess gadget(m_session, home, kBinary);
     VERIFY_OK(gadget.start());
-    const auto geometry = wait_for_geometry(gadget, expected);
+    const auto geometry = m_session.wait_for_geometry(gadget.window(), expected);
     VERIFY_OK(geometry);
     QCOMPARE(*geometry, expected);
 }
@@ -341,7 +304,7 @@ void TestX11Window::screenshot_shows_the_theme_colours() {
     GadgetHome home;
     GadgetProcess gadget(m_session, home, kBinary);
     VERIFY_OK(gadget.start());
-    VERIFY_OK(wait_for_geometry(gadget, kFirstStart));
+    VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kFirstStart));
 
     const QPoint origin = kFirstStart.topLeft();
     const auto screen =
@@ -366,13 +329,7 @@ void TestX11Window::screenshot_shows_the_theme_colours() {
     // have been seen to make exactly this text vanish while the rest of the card still draws.
     const QColor time_colour(0x00, 0xF0, 0xFF);
     const QRect time_box = QRect(16, 31, 308, 67).translated(origin);
-    int time_pixels = 0;
-    for (int y = time_box.top(); y <= time_box.bottom(); ++y) {
-        for (int x = time_box.left(); x <= time_box.right(); ++x) {
-            if (colour_distance(screen->pixelColor(x, y), time_colour) <= tolerance)
-                ++time_pixels;
-        }
-    }
+    const int time_pixels = count_pixels_near(*screen, time_box, time_colour, tolerance);
     QVERIFY2(time_pixels > 1000,
              qPrintable(QStringLiteral("only %1 pixels of the time colour").arg(time_pixels)));
 }

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSettings>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,30 +50,6 @@ void initialise() {
     static QApplication app(argc, argv);
     register_font_substitutes();
     QDir().mkpath(APP_DATA_DIR());
-}
-
-QString native_store_file() {
-    return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quorvane/Velvix.conf");
-}
-
-void remove_path(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        QDir(path).removeRecursively();
-    else if (info.exists() || info.isSymLink())
-        QFile::remove(path);
-}
-
-void forget_native_store() {
-    const QString folder = QFileInfo(native_store_file()).absolutePath();
-    remove_path(folder);
-    {
-        QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quorvane"),
-                        QStringLiteral("Velvix"));
-        store.clear();
-        store.sync();
-    }
-    remove_path(folder);
 }
 
 void replace_file(const QString& path, const QByteArray& bytes) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/settings_fixtures.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,14 +16,13 @@ namespace velvix::fuzz {
 // Once per process, from LLVMFuzzerInitialize.
 void initialise();
 
-QString native_store_file();
+using test::forget_native_store;
+using test::native_store_file;
+using test::remove_path;
+
 // Replaces a file with `bytes` and gives it a time stamp no earlier write had: QSettings keeps
 // one parsed copy per file and per process, and parses again only when size or time changed.
 void replace_file(const QString& path, const QByteArray& bytes);
-void remove_path(const QString& path);
-// Removes the store's folder and whatever a failed save left pending in this process's copy of
-// the store, which a later load would otherwise still see.
-void forget_native_store();
 
 // Loads a store from whatever the two places hold, checks that it holds every key of the
 // table, builds the window over it at the top of an hour, ticks once and paints once with the

@@ -25,9 +25,3 @@ load_in_fresh_process(const QString& probe_binary, const QString& home, const QS
 std::optional<qint64> resident_kib(qint64 pid);
 
 } // namespace velvix::test
-
-#define VERIFY_OK(outcome)                                                                         \
-    do {                                                                                           \
-        const auto& verify_ok_ = (outcome);                                                        \
-        QVERIFY2(static_cast<bool>(verify_ok_), qPrintable(verify_ok_.error()));                   \
-    } while (false)

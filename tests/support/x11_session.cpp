@@ -143,6 +143,18 @@ Status require_x11_tools() {
             .arg(missing.join(QStringLiteral(", ")), packages.join(QLatin1Char(' '))));
 }
 
+Status require_faketime() {
+    if (QStandardPaths::findExecutable(QStringLiteral("faketime")).isEmpty())
+        return Status::fail(
+            QStringLiteral("faketime is missing: sudo apt-get install -y faketime"));
+    return Status::ok();
+}
+
+QStringList faketime_launcher(const QString& start) {
+    return {QStringLiteral("faketime"), QStringLiteral("--exclude-monotonic"), QStringLiteral("-f"),
+            QLatin1Char('@') + start};
+}
+
 Outcome<QImage> decode_xwd(const QByteArray& data) {
     using Result = Outcome<QImage>;
     constexpr qsizetype header_fields = 25;
@@ -217,6 +229,34 @@ Outcome<QImage> decode_xwd(const QByteArray& data) {
 int colour_distance(const QColor& a, const QColor& b) {
     return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
                      std::abs(a.blue() - b.blue())});
+}
+
+int count_pixels(const QImage& screen, const QRect& area, const std::function<bool(QRgb)>& counts) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += counts(screen.pixel(x, y)) ? 1 : 0;
+    }
+    return count;
+}
+
+int count_pixels_near(const QImage& screen, const QRect& area, const QColor& colour,
+                      int tolerance) {
+    return count_pixels(screen, area, [&](QRgb pixel) {
+        return colour_distance(QColor(pixel), colour) <= tolerance;
+    });
+}
+
+QString json_member(const nlohmann::ordered_json& json, const char* key) {
+    const auto found = json.find(key);
+    return found == json.end() ? QStringLiteral("<missing>")
+                               : QString::fromStdString(found->dump());
+}
+
+bool stores_mode_at(const nlohmann::ordered_json& json, const QString& mode, QPoint position) {
+    return json_member(json, "mode") == QStringLiteral("\"%1\"").arg(mode) &&
+           json_member(json, "window_x") == QString::number(position.x()) &&
+           json_member(json, "window_y") == QString::number(position.y());
 }
 
 X11Session::X11Session()
@@ -438,6 +478,22 @@ Outcome<WindowId> X11Session::supporting_wm_check() const {
     return Result::ok(check);
 }
 
+Outcome<QList<WindowId>> X11Session::windows_of(qint64 pid) const {
+    const auto found =
+        run_tool(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid)});
+    if (!found)
+        return Outcome<QList<WindowId>>::fail(found.error());
+    QList<WindowId> windows;
+    for (const QByteArray& line : found->split('\n')) {
+        bool numeric = false;
+        const WindowId window = line.trimmed().toUInt(&numeric);
+        if (numeric)
+            windows << window;
+    }
+    return Outcome<QList<WindowId>>::ok(windows);
+}
+
 Outcome<QList<WindowId>> X11Session::client_list_stacking() const {
     using Result = Outcome<QList<WindowId>>;
     const auto values = property_values(0, QStringLiteral("_NET_CLIENT_LIST_STACKING"));
@@ -501,6 +557,17 @@ Outcome<QString> X11Session::window_name(WindowId window) const {
 
 Outcome<QStringList> X11Session::net_wm_state(WindowId window) const {
     return property_values(window, QStringLiteral("_NET_WM_STATE"));
+}
+
+Outcome<QRect> X11Session::wait_for_geometry(WindowId window, QRect expected,
+                                             std::chrono::milliseconds timeout) const {
+    return poll_until([&] { return client_geometry(window); },
+                      [&](const QRect& seen) { return seen == expected; }, timeout);
+}
+
+Outcome<QStringList> X11Session::wait_for_net_wm_state(WindowId window, const QString& atom) const {
+    return poll_until([&] { return net_wm_state(window); },
+                      [&](const QStringList& atoms) { return atoms.contains(atom); });
 }
 
 Status X11Session::xdotool(const QStringList& arguments) const {
@@ -595,6 +662,12 @@ Outcome<nlohmann::ordered_json> GadgetHome::read_settings_json() const {
         return Result::fail(QStringLiteral("%1 holds no JSON object:\n%2")
                                 .arg(file.fileName(), QString::fromUtf8(text)));
     return Result::ok(std::move(parsed));
+}
+
+Outcome<nlohmann::ordered_json>
+GadgetHome::wait_for_settings_json(const std::function<bool(const nlohmann::ordered_json&)>& done,
+                                   std::chrono::milliseconds timeout) const {
+    return poll_until([&] { return read_settings_json(); }, done, timeout);
 }
 
 GadgetProcess::GadgetProcess(const X11Session& session, const GadgetHome& home, QString binary)
@@ -715,17 +788,11 @@ Outcome<WindowId> GadgetProcess::find_window(const QString& window_name) const {
     using Result = Outcome<WindowId>;
     // The toolkit also creates unmapped helper windows; only a viewable one with the title
     // counts. All of the process's windows are looked at, so a failure can say what there was.
-    const auto found = m_session.run_tool(
-        QStringLiteral("xdotool"),
-        {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid())});
+    const auto found = m_session.windows_of(pid());
     if (!found)
         return Result::fail(QStringLiteral("the gadget has no window yet (%1)").arg(found.error()));
     QStringList seen;
-    for (const QByteArray& line : found->split('\n')) {
-        bool numeric = false;
-        const WindowId window = line.trimmed().toUInt(&numeric);
-        if (!numeric)
-            continue;
+    for (const WindowId window : *found) {
         const auto state = m_session.map_state(window);
         const auto name = m_session.window_name(window);
         if (state && *state == QStringLiteral("IsViewable") && name && *name == window_name)

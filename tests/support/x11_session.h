@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -89,12 +90,31 @@ using WindowId = quint32;
 // missing.
 Status require_x11_tools();
 
+// Fails with the Debian package to install when faketime is missing.
+Status require_faketime();
+// A launcher for GadgetProcess that starts the gadget's wall clock at `start`, in faketime's
+// form ("2026-06-01 14:59:55", optionally followed by a speed such as " x40"), and lets it run
+// on from there. The monotonic clock, which drives the toolkit's timers and times the alerts,
+// keeps its real pace.
+QStringList faketime_launcher(const QString& start);
+
 // Decodes an XWD image (ZPixmap, true colour, 16/24/32 bits per pixel) such as an Xvfb
 // frame-buffer file or the output of xwd.
 Outcome<QImage> decode_xwd(const QByteArray& data);
 
 // Maximum per-channel difference between two colours.
 int colour_distance(const QColor& a, const QColor& b);
+
+// How many pixels of `area` in a screenshot `counts` accepts.
+int count_pixels(const QImage& screen, const QRect& area, const std::function<bool(QRgb)>& counts);
+// How many pixels of `area` in a screenshot lie within `tolerance` of `colour`.
+int count_pixels_near(const QImage& screen, const QRect& area, const QColor& colour, int tolerance);
+
+// A member of settings.json as JSON text, so that 139 and 139.0 and "139" stay apart in a
+// comparison; "<missing>" where there is none.
+QString json_member(const nlohmann::ordered_json& json, const char* key);
+// Whether settings.json holds `mode` and the window position `position`, as integers.
+bool stores_mode_at(const nlohmann::ordered_json& json, const QString& mode, QPoint position);
 
 // A private Xvfb display on a free number, with openbox managing it. Everything it started
 // ends with it.
@@ -120,6 +140,8 @@ public:
 
     // The root's _NET_SUPPORTING_WM_CHECK window, present only while a window manager runs.
     Outcome<WindowId> supporting_wm_check() const;
+    // Every window the process `pid` has created, mapped or not.
+    Outcome<QList<WindowId>> windows_of(qint64 pid) const;
     // The managed client windows, bottom-most first.
     Outcome<QList<WindowId>> client_list_stacking() const;
 
@@ -129,6 +151,11 @@ public:
     Outcome<QString> map_state(WindowId window) const;
     Outcome<QString> window_name(WindowId window) const;
     Outcome<QStringList> net_wm_state(WindowId window) const;
+    // The client geometry once it is `expected`, or the last one seen when it never gets there.
+    Outcome<QRect> wait_for_geometry(WindowId window, QRect expected,
+                                     std::chrono::milliseconds timeout = DEFAULT_WAIT) const;
+    // The window's _NET_WM_STATE once it holds `atom`, or the last one seen.
+    Outcome<QStringList> wait_for_net_wm_state(WindowId window, const QString& atom) const;
     // Any property as xprop prints its values; window 0 is the root, an unset property is empty.
     Outcome<QStringList> property_values(WindowId window, const QString& property) const;
 
@@ -168,6 +195,10 @@ public:
     // Presets the native store before a start, e.g. "[General]\nlocked_position=true\n".
     Status write_native_store(const QByteArray& ini_text) const;
     Outcome<nlohmann::ordered_json> read_settings_json() const;
+    // settings.json once `done` accepts it, or the last content read when it never does.
+    Outcome<nlohmann::ordered_json>
+    wait_for_settings_json(const std::function<bool(const nlohmann::ordered_json&)>& done,
+                           std::chrono::milliseconds timeout = DEFAULT_WAIT) const;
 
 private:
     QTemporaryDir m_dir;
@@ -218,3 +249,10 @@ private:
 };
 
 } // namespace velvix::test
+
+// Fails the running Qt Test function with the reason when an Outcome or a Status holds none.
+#define VERIFY_OK(outcome)                                                                         \
+    do {                                                                                           \
+        const auto& verify_ok_ = (outcome);                                                        \
+        QVERIFY2(static_cast<bool>(verify_ok_), qPrintable(verify_ok_.error()));                   \
+    } while (false)

@@ -114,18 +114,9 @@ void AboutDialog::_build_ui(const DialogImages& images) {
     header_layout->setContentsMargins(10, 8, 10, 8);
     header_layout->setSpacing(14);
 
-    auto* logo = new QLabel;
-    logo->setObjectName(QStringLiteral("logo"));
-    const QPixmap picture = header_logo(images);
-    if (!picture.isNull()) {
-        logo->setPixmap(
-            picture.scaled(kLogoBox, kLogoBox, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        logo->setStyleSheet(QLatin1String(kLogoStyle));
-    } else {
-        logo->setText(QStringLiteral("✨"));
-        logo->setStyleSheet(QLatin1String(kLogoFallbackStyle));
-    }
-    header_layout->addWidget(logo);
+    header_layout->addWidget(header_picture_label(QStringLiteral("logo"), header_logo(images),
+                                                  kLogoBox, kLogoStyle, QStringLiteral("✨"),
+                                                  kLogoFallbackStyle));
 
     auto* column = new QVBoxLayout;
     column->setSpacing(2);

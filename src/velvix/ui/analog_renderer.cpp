@@ -3,6 +3,7 @@
 #include "velvix/config.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/themes/base_theme.h"
+#include "velvix/ui/painter_state_guard.h"
 
 #include <QColor>
 #include <QFont>
@@ -19,21 +20,6 @@
 namespace velvix {
 
 namespace {
-
-// Qt 6.4 has no QPainterStateGuard; every frame change must be undone on every path out.
-class PainterStateGuard {
-public:
-    explicit PainterStateGuard(QPainter& painter)
-        : m_painter(painter) {
-        m_painter.save();
-    }
-    ~PainterStateGuard() { m_painter.restore(); }
-    PainterStateGuard(const PainterStateGuard&) = delete;
-    PainterStateGuard& operator=(const PainterStateGuard&) = delete;
-
-private:
-    QPainter& m_painter;
-};
 
 // An outline at least this wide, centred on a circle, covers the whole pixels on both sides
 // of the circle: each reaches at most half a diagonal (0.71) from it.

@@ -3,6 +3,7 @@
 #include "velvix/config.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QPixmap>
 #include <QString>
 
@@ -27,6 +28,23 @@ inline QPixmap picture_at(const QString& path) {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return {};
     return QPixmap(path);
+}
+
+// A header label: the picture fitted into a square of `box` pixels, or the fallback text in
+// its own style when there is no picture.
+inline QLabel* header_picture_label(const QString& object_name, const QPixmap& picture, int box,
+                                    const char* picture_style, const QString& fallback_text,
+                                    const char* fallback_style) {
+    auto* label = new QLabel;
+    label->setObjectName(object_name);
+    if (!picture.isNull()) {
+        label->setPixmap(picture.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        label->setStyleSheet(QLatin1String(picture_style));
+    } else {
+        label->setText(fallback_text);
+        label->setStyleSheet(QLatin1String(fallback_style));
+    }
+    return label;
 }
 
 } // namespace velvix

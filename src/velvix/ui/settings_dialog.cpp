@@ -172,18 +172,9 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
     auto* header = new QFrame;
     header->setStyleSheet(QLatin1String(kHeaderStyle));
     auto* header_layout = new QHBoxLayout(header);
-    auto* header_icon = new QLabel;
-    header_icon->setObjectName(QStringLiteral("header_icon"));
-    const QPixmap icon = picture_at(images.icon);
-    if (!icon.isNull()) {
-        header_icon->setPixmap(icon.scaled(kHeaderIconSize, kHeaderIconSize, Qt::KeepAspectRatio,
-                                           Qt::SmoothTransformation));
-        header_icon->setStyleSheet(QLatin1String(kHeaderIconStyle));
-    } else {
-        header_icon->setText(QStringLiteral("⚙️"));
-        header_icon->setStyleSheet(QLatin1String(kHeaderIconFallbackStyle));
-    }
-    header_layout->addWidget(header_icon);
+    header_layout->addWidget(header_picture_label(
+        QStringLiteral("header_icon"), picture_at(images.icon), kHeaderIconSize, kHeaderIconStyle,
+        QStringLiteral("⚙️"), kHeaderIconFallbackStyle));
     auto* title_column = new QVBoxLayout;
     title_column->setSpacing(2);
     auto* title = new QLabel(QStringLiteral("VELVIX SETTINGS & THEMES"));

@@ -9,6 +9,7 @@
 #include "velvix/ui/alert_geometry.h"
 #include "velvix/ui/analog_renderer.h"
 #include "velvix/ui/digital_renderer.h"
+#include "velvix/ui/painter_state_guard.h"
 #include "velvix/ui/settings_dialog.h"
 
 #include <QAction>
@@ -64,21 +65,6 @@ std::string utf8(const QString& text) {
 
 constexpr double kDefaultFlashDuration = 1.5;
 const QColor kClear(0, 0, 0, 0);
-
-// Qt 6.4 has no QPainterStateGuard; restores the painter even when a draw step throws.
-class PainterStateGuard {
-public:
-    explicit PainterStateGuard(QPainter& painter)
-        : m_painter(painter) {
-        m_painter.save();
-    }
-    ~PainterStateGuard() { m_painter.restore(); }
-    PainterStateGuard(const PainterStateGuard&) = delete;
-    PainterStateGuard& operator=(const PainterStateGuard&) = delete;
-
-private:
-    QPainter& m_painter;
-};
 
 QColor with_alpha(QColor colour, int alpha) {
     colour.setAlpha(alpha);
