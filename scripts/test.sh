@@ -67,20 +67,29 @@ logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
 failures=()
 
-# Runs ctest on a build folder with the given filter, printing its output under a heading;
-# notes a failure by name.
+# Runs ctest on a build folder, that many tests at once, with the given filter, printing its
+# output under a heading; notes a failure by name.
 run_ctest() {
-    local name="$1" dir="$2"
-    shift 2
+    local name="$1" dir="$2" parallel="$3"
+    shift 3
     printf '\n=== %s (%s) ===\n' "$name" "$dir"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" || failures+=("$name")
+    ctest --test-dir "$dir" --output-on-failure -j "$parallel" "$@" || failures+=("$name")
 }
 
-# First the suites without the soak, one build at a time: the real-window tests wait for what
-# they see, but a machine loaded twice over stretches the starts of sanitized gadgets too far.
-run_ctest "tests" "$normal_dir" -LE soak "$@"
+# First the suites without the soak, one build at a time, and in each the real-window tests
+# after the others and only a few at once: they watch for what a gadget shows within a second
+# or two (an alert at the hour, a menu), and a machine loaded with every test at once, above
+# all with sanitized gadgets, stretches a gadget's frames past that.
+x11_jobs=$((jobs < 3 ? jobs : 3))
+run_suite() {
+    local name="$1" dir="$2"
+    shift 2
+    run_ctest "$name" "$dir" "$jobs" -LE 'soak|x11' "$@"
+    run_ctest "$name, real windows" "$dir" "$x11_jobs" -L x11 -LE soak "$@"
+}
+run_suite "tests" "$normal_dir" "$@"
 [ "$sanitizers" = 0 ] ||
-    run_ctest "tests under AddressSanitizer and UndefinedBehaviorSanitizer" "$asan_dir" -LE soak "$@"
+    run_suite "tests under AddressSanitizer and UndefinedBehaviorSanitizer" "$asan_dir" "$@"
 
 # Then the long, light runs side by side: the soak of each build and the fuzz run.
 velvix_say "soak$([ "$sanitizers" != 0 ] && echo "s and the fuzz run") side by side"

@@ -31,12 +31,13 @@ QStringList drag_arguments(QPoint window_origin) {
     const QPoint from = window_origin + QPoint(40, 40);
     const QPoint step(from.x() < X11Session::SCREEN_SIZE.width() / 2 ? 4 : -4,
                       from.y() < X11Session::SCREEN_SIZE.height() / 2 ? 2 : -2);
+    // No --sync: while a client or the window manager holds the pointer frozen in a grab,
+    // the pointer does not move and a synchronous move waits for ever, and on a loaded
+    // machine a drag then saved nothing for 15 s. The pauses space the moves instead.
     const auto move = [](QPoint at) {
-        return QStringList{QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                           QString::number(at.x()), QString::number(at.y())};
+        return QStringList{QStringLiteral("mousemove"), QString::number(at.x()),
+                           QString::number(at.y())};
     };
-    // The pointer may already rest where the drag starts, when the last round's window was
-    // saved at its final position; a synchronous move there would wait for ever.
     QStringList arguments = {QStringLiteral("mousemove"), QString::number(from.x()),
                              QString::number(from.y()), QStringLiteral("sleep"),
                              QStringLiteral("0.1")};
@@ -46,8 +47,7 @@ QStringList drag_arguments(QPoint window_origin) {
     // Back and forth over 50 steps, so the pointer stays on the screen however long the drag.
     for (int i = 1; i <= kDragSteps; ++i) {
         const int along = i % 100 < 50 ? i % 100 : 100 - i % 100;
-        arguments << move(from + step * along) << QStringLiteral("sleep")
-                  << QStringLiteral("0.005");
+        arguments << move(from + step * along) << QStringLiteral("sleep") << QStringLiteral("0.01");
     }
     arguments << QStringLiteral("mouseup") << QStringLiteral("1");
     return arguments;
