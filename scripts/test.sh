@@ -92,7 +92,11 @@ run_suite "tests" "$normal_dir" "$@"
     run_suite "tests under AddressSanitizer and UndefinedBehaviorSanitizer" "$asan_dir" "$@"
 
 # Then the long, light runs side by side: the soak of each build and the fuzz run.
-velvix_say "soak$([ "$sanitizers" != 0 ] && echo "s and the fuzz run") side by side"
+if [ "$sanitizers" != 0 ]; then
+    velvix_say "the soaks and the fuzz run, side by side"
+else
+    velvix_say "the soak"
+fi
 ctest --test-dir "$normal_dir" --output-on-failure -L soak "$@" >"$logs/soak" 2>&1 &
 soak_pid=$!
 if [ "$sanitizers" != 0 ]; then
