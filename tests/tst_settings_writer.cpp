@@ -243,12 +243,11 @@ void TestSettingsWriter::background_store() {
 void TestSettingsWriter::background_store_writes_at_its_end() {
     Map expected;
     {
-        SettingsManager sm(SettingsManager::Saving::Background);
+        SettingsManager sm(SettingsManager::Saving::Background, kForever);
         sm.set("window_x", 1);
         sm.flush();
         for (int i = 2; i <= 100; ++i)
             sm.set("window_y", i);
-        sm.end_burst();
         sm.set("mode", "analog");
         expected = sm.all();
     }
