@@ -39,23 +39,23 @@ public:
     void flush();
 
 private:
-    void run();
+    void _run();
 
-    const Persist m_persist;
-    const std::chrono::milliseconds m_spacing;
+    const Persist _persist;
+    const std::chrono::milliseconds _spacing;
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_written;
-    std::optional<Map> m_pending;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::condition_variable _written;
+    std::optional<Map> _pending;
     // Counts of maps handed over and of the newest one written, for flush to wait on.
-    std::uint64_t m_submitted = 0;
-    std::uint64_t m_written_up_to = 0;
-    bool m_hurry = false;
-    bool m_stopping = false;
-    std::chrono::steady_clock::time_point m_last_write;
+    std::uint64_t _submitted = 0;
+    std::uint64_t _written_up_to = 0;
+    bool _hurry = false;
+    bool _stopping = false;
+    std::chrono::steady_clock::time_point _last_write;
 
-    std::thread m_thread;
+    std::thread _thread;
 };
 
 } // namespace velvix
