@@ -53,7 +53,9 @@ int main(int argc, char** argv) {
     register_font_substitutes();
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
 
-    SettingsManager store;
+    // A drag stores the position on every mouse move; the disk is written off the GUI thread,
+    // and the store's end writes what is still pending.
+    SettingsManager store(SettingsManager::Saving::Background);
     WatchWindow window(store);
     window.show();
     return QApplication::exec();

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 
@@ -18,7 +19,8 @@ const QString kBinary = QStringLiteral(VELVIX_BINARY);
 const QString kProbe = QStringLiteral(VELVIX_SETTINGS_PROBE);
 
 constexpr int kRounds = 25;
-// Mouse moves per drag; each one the gadget sees is two full saves of both files.
+// Mouse moves per drag; the gadget stores the position at each, and writes both files a few
+// times a second while the moves go on.
 constexpr int kDragSteps = 600;
 
 QPoint stored_position(const nlohmann::ordered_json& settings) {
@@ -65,6 +67,20 @@ QStringList leftovers(const GadgetHome& home) {
         }
     }
     return found;
+}
+
+// Whether QSettings' lock beside the native file appears within `timeout`: it exists only while
+// a save writes that file, and so marks the moment for a kill inside a write.
+bool native_write_seen(const GadgetHome& home, std::chrono::milliseconds timeout) {
+    const QString lock = home.native_store_path() + QStringLiteral(".lock");
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeout.count()) {
+        if (QFileInfo::exists(lock))
+            return true;
+        QThread::usleep(200);
+    }
+    return false;
 }
 
 } // namespace
@@ -128,7 +144,12 @@ void TestCrashSafety::kill_during_a_burst_of_saves_never_costs_a_file() {
                                 .arg(drag.state())
                                 .arg(QString::fromLocal8Bit(drag.readAllStandardError()))
                                 .arg(gadget.log())));
-        QTest::qWait((round * 37) % 150);
+        // The gadget writes a few times a second, not at every move, so a kill at a random
+        // moment seldom falls inside a write: every other round waits for one to begin.
+        if (round % 2 == 0)
+            native_write_seen(home, std::chrono::milliseconds(2000));
+        else
+            QTest::qWait((round * 37) % 300);
         // Still sending moves: the kill falls inside the burst, not after it.
         QVERIFY2(drag.state() == QProcess::Running,
                  qPrintable(QStringLiteral("round %1: the drag ended before the kill (exit %2: "

@@ -291,6 +291,10 @@ void TestFullDisk::running_gadget_on_a_full_disk() {
         [&](const QImage& seen) { return seen != now; });
     VERIFY_OK(later);
     QVERIFY2(*later != now, "the window showed the same picture for ten seconds");
+    // The gadget writes the end of a drag just after the release, off its GUI thread: by now
+    // that attempt is over too, and failed without a trace.
+    QCOMPARE(read_file(home.settings_json_path()), json_good);
+    VERIFY_OK(check_native_file(home.native_store_path()));
 
     // One page free, the trap: a save can cut the native file to nothing while Qt reports
     // success, and the backup takes the new position.
@@ -301,7 +305,13 @@ void TestFullDisk::running_gadget_on_a_full_disk() {
     const auto placed = session.wait_for_geometry(gadget->window(), last);
     VERIFY_OK(placed);
     QCOMPARE(*placed, last);
-    const auto after_trap = home.read_settings_json();
+    // The position the release left is written a moment later; the backup is looked at once
+    // it holds it, or after a few seconds without.
+    const auto after_trap = home.wait_for_settings_json(
+        [&](const nlohmann::ordered_json& json) {
+            return json.value("window_x", 0) == last.x() && json.value("window_y", 0) == last.y();
+        },
+        std::chrono::milliseconds(3000));
     VERIFY_OK(after_trap);
     const QByteArray native_after_trap = read_file(home.native_store_path());
     qInfo("one page free: native file %lld bytes (%s), backup at %d, %d",

@@ -106,6 +106,7 @@ private slots:
     void drag_moves_only_with_the_left_button_alone();
     void lock_is_read_again_on_every_move();
     void release_ends_the_drag();
+    void release_writes_where_a_background_drag_ended();
     void locked_window_still_switches_on_double_click();
 
     void unchanged_flags_leave_a_shown_window_alone();
@@ -353,6 +354,25 @@ void TestWatchWindow::release_ends_the_drag() {
     release(w, QPoint(110, 110), Qt::RightButton);
     drag_to(w, QPoint(150, 150));
     QCOMPARE(w.pos(), QPoint(100, 100));
+}
+
+// The writer would not write again for an hour on its own: only the release can bring the last
+// position to the disk.
+void TestWatchWindow::release_writes_where_a_background_drag_ended() {
+    SettingsManager store(SettingsManager::Saving::Background, std::chrono::hours(1));
+    WatchWindow w(store);
+    store.flush();
+
+    press(w, QPoint(110, 110), Qt::LeftButton);
+    for (int step = 1; step <= 50; ++step)
+        drag_to(w, QPoint(110 + step, 110 + 2 * step));
+    QCOMPARE(w.pos(), QPoint(150, 200));
+    QTest::qWait(100);
+    QVERIFY(read_settings_file()["window_y"] != Json(200));
+
+    release(w, QPoint(160, 210), Qt::LeftButton);
+    QTRY_VERIFY(read_settings_file()["window_y"] == Json(200));
+    COMPARE_JSON(read_settings_file(), store.all());
 }
 
 void TestWatchWindow::locked_window_still_switches_on_double_click() {

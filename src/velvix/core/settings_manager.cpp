@@ -1,6 +1,7 @@
 #include "velvix/core/settings_manager.h"
 
 #include "velvix/config.h"
+#include "velvix/core/settings_writer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -481,9 +482,19 @@ T typed_read(const Map* held, std::string_view key, T fallback, Read read) {
 } // namespace
 
 SettingsManager::SettingsManager()
+    : SettingsManager(Saving::Immediate) {}
+
+SettingsManager::SettingsManager(Saving saving, std::chrono::milliseconds spacing)
     : _settings(DEFAULT_SETTINGS) {
     load();
+    if (saving == Saving::Background)
+        _writer = std::make_unique<SettingsWriter>(&SettingsManager::persist, spacing);
 }
+
+SettingsManager::SettingsManager(Map settings, Detached)
+    : _settings(std::move(settings)) {}
+
+SettingsManager::~SettingsManager() = default;
 
 const SettingsManager::Map& SettingsManager::load() {
     Map native = Map::object();
@@ -534,8 +545,30 @@ const SettingsManager::Map& SettingsManager::load() {
 }
 
 void SettingsManager::save() {
+    if (_writer) {
+        _writer->submit(_settings);
+        return;
+    }
     save_native();
     save_json();
+}
+
+void SettingsManager::flush() {
+    if (_writer)
+        _writer->flush();
+}
+
+void SettingsManager::end_burst() {
+    if (_writer)
+        _writer->hurry();
+}
+
+void SettingsManager::persist(const Map& settings) {
+    // Both halves read the map of the store they run on; here that is a store of their own
+    // holding the copy, so the GUI thread's map is never read from the writer's thread.
+    const SettingsManager copy(settings, Detached{});
+    copy.save_native();
+    copy.save_json();
 }
 
 void SettingsManager::save_native() const {

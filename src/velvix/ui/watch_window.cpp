@@ -729,6 +729,9 @@ void WatchWindow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void WatchWindow::mouseReleaseEvent(QMouseEvent* event) {
+    // Where the drag ended reaches the disk now, not a quarter second later.
+    if (_drag_pos)
+        sm.end_burst();
     _drag_pos.reset();
     QWidget::mouseReleaseEvent(event);
 }

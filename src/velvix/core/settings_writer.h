@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
+
+namespace velvix {
+
+// Persists settings maps on a thread of its own, so that the caller never waits for a disk.
+// Only the latest map handed over counts: a burst of changes is written at its start, then at
+// most once per spacing, and its last state always lands. Writes run one at a time, in the
+// order the maps were handed over.
+class SettingsWriter {
+public:
+    using Map = nlohmann::ordered_json;
+    // Writes one map to wherever it is kept. Runs on the writer's thread, never two at once;
+    // whatever it throws is dropped, and the next map is written as usual.
+    using Persist = std::function<void(const Map&)>;
+
+    // `spacing` is the least time from the end of one write to the start of the next, unless
+    // hurried: a change after a quiet spell is written at once.
+    SettingsWriter(Persist persist, std::chrono::milliseconds spacing);
+    // Writes what is still pending, then stops the thread.
+    ~SettingsWriter();
+    SettingsWriter(const SettingsWriter&) = delete;
+    SettingsWriter& operator=(const SettingsWriter&) = delete;
+
+    // Takes the map as the state to persist, replacing any not yet written. Returns at once.
+    void submit(Map settings);
+    // The pending map, if any, is written without waiting out the spacing. Returns at once.
+    void hurry();
+    // Returns once every map submitted before the call has been written (or superseded by a
+    // later one that has).
+    void flush();
+
+private:
+    void _run();
+
+    const Persist _persist;
+    const std::chrono::milliseconds _spacing;
+
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::condition_variable _written;
+    std::optional<Map> _pending;
+    // Counts of maps handed over and of the newest one written, for flush to wait on.
+    std::uint64_t _submitted = 0;
+    std::uint64_t _written_up_to = 0;
+    bool _hurry = false;
+    bool _stopping = false;
+    std::chrono::steady_clock::time_point _last_write;
+
+    std::thread _thread;
+};
+
+} // namespace velvix
