@@ -15,7 +15,7 @@ VELVIX_BUILD_PACKAGES=(
 VELVIX_TEST_PACKAGES=(
     xvfb xauth openbox xdotool x11-utils faketime
     weston qt6-wayland
-    desktop-file-utils appstream dpkg-dev file
+    desktop-file-utils appstream dpkg-dev file xdg-utils
 )
 # The second build under AddressSanitizer and UndefinedBehaviorSanitizer, and libFuzzer.
 VELVIX_SANITIZER_PACKAGES=(

@@ -13,9 +13,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
@@ -39,8 +41,7 @@ public slots:
 
 namespace {
 
-// The offscreen platform has no handler for web addresses, the same as a desktop without
-// xdg-open: every opening fails there unless a test installs a handler.
+// With nothing on the PATH, every opening fails unless a test installs a handler.
 QList<QMessageBox*> unopened_link_messages() {
     QList<QMessageBox*> boxes;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -71,6 +72,7 @@ class TestLinkOpener : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -78,7 +80,19 @@ private slots:
     void a_link_the_desktop_takes_shows_nothing();
     void every_maker_link_shows_the_address_when_nothing_opens_it_data();
     void every_maker_link_shows_the_address_when_nothing_opens_it();
+
+private:
+    QTemporaryDir m_empty_path;
 };
+
+void TestLinkOpener::initTestCase() {
+    // A desktop without xdg-open or any browser the toolkit knows of; the toolkit looks for
+    // them at the first opening.
+    QVERIFY(m_empty_path.isValid());
+    qputenv("PATH", QFile::encodeName(m_empty_path.path()));
+    qunsetenv("BROWSER");
+    qunsetenv("DEFAULT_BROWSER");
+}
 
 void TestLinkOpener::init() {
     QVERIFY(wipe_stores());
