@@ -279,10 +279,24 @@ void WatchWindow::present_to_user() {
 
 void WatchWindow::showEvent(QShowEvent* event) {
     // Sent just before the window is mapped, which is when a window manager reads the hints;
-    // every change of flags maps the window afresh.
-    if (QWindow* handle = windowHandle())
-        set_gadget_desktop_hints(*handle);
+    // every change of flags maps the window afresh. Once the manager shows it, they are asked
+    // for again.
+    if (QWindow* handle = windowHandle()) {
+        set_gadget_desktop_hints(*handle, HintMoment::BeforeMap);
+        _hints_requested = false;
+        handle->installEventFilter(this);
+    }
     QWidget::showEvent(event);
+}
+
+bool WatchWindow::eventFilter(QObject* watched, QEvent* event) {
+    QWindow* handle = windowHandle();
+    if (watched == handle && event->type() == QEvent::Expose && handle->isExposed() &&
+        !_hints_requested) {
+        _hints_requested = true;
+        set_gadget_desktop_hints(*handle, HintMoment::Managed);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void WatchWindow::_open_settings_dialog() {

@@ -116,6 +116,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     WatchWindow(SettingsManager* shared_store, WindowClocks clocks);
@@ -142,6 +143,8 @@ private:
     double _flash_duration = 1.5;
     QString _flash_reason;
     QTimer* timer = nullptr;
+    // Whether the gadget hints were asked of the window manager since the window was last shown.
+    bool _hints_requested = false;
 };
 
 } // namespace velvix
