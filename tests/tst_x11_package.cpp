@@ -304,8 +304,6 @@ void TestX11Package::everything_installs_below_usr() {
 
 void TestX11Package::packaged_binary_names_no_folder_of_the_build() {
     const QString binary = QDir(m_root).filePath(QStringLiteral("usr/bin/velvix"));
-    const ToolRun text = run_tool(QStringLiteral("strings"), {QStringLiteral("-a"), binary});
-    VERIFY_RUN(text);
     QStringList folders;
     for (const QString& folder : {kSourceDir, kBuildDir}) {
         folders << folder;
@@ -313,15 +311,23 @@ void TestX11Package::packaged_binary_names_no_folder_of_the_build() {
         if (!canonical.isEmpty() && canonical != folder)
             folders << canonical;
     }
+    // Qt's string literals are UTF-16, which strings finds only when asked for 16-bit text.
+    const QList<QStringList> encodings = {{}, {QStringLiteral("-e"), QStringLiteral("l")}};
     QStringList found;
-    for (const QString& line : text.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        for (const QString& folder : std::as_const(folders)) {
-            if (line.contains(folder))
-                found << line;
+    for (const QStringList& encoding : encodings) {
+        const ToolRun text =
+            run_tool(QStringLiteral("strings"),
+                     QStringList{QStringLiteral("-a")} + encoding + QStringList{binary});
+        VERIFY_RUN(text);
+        QVERIFY2(text.output.size() > 1000, "strings found next to nothing in the binary");
+        for (const QString& line : text.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            for (const QString& folder : std::as_const(folders)) {
+                if (line.contains(folder))
+                    found << line;
+            }
         }
     }
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
-    QVERIFY2(text.output.size() > 1000, "strings found next to nothing in the binary");
 }
 
 void TestX11Package::unpacked_tree_data() {
