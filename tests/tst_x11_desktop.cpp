@@ -50,6 +50,7 @@ private slots:
     void off_screen_position_comes_onto_the_screen_data();
     void off_screen_position_comes_onto_the_screen();
     void restart_on_a_smaller_screen_comes_onto_it();
+    void screen_area_that_shrinks_pushes_the_gadget_back_on();
 
 private:
     X11Session m_session;
@@ -296,7 +297,7 @@ void TestX11Desktop::restart_on_a_smaller_screen_comes_onto_it() {
     const QRect far_corner(1200, 700, 340, 140);
     VERIFY_OK(home.write_native_store("[General]\nwindow_x=1200\nwindow_y=700\n"));
     {
-        X11Session large({QSize(1600, 900)});
+        X11Session large(QSize(1600, 900));
         VERIFY_OK(large.start());
         GadgetProcess gadget(large, home, kBinary);
         VERIFY_OK(gadget.start());
@@ -306,7 +307,7 @@ void TestX11Desktop::restart_on_a_smaller_screen_comes_onto_it() {
     }
 
     // The same settings on a smaller monitor: where the gadget was is no longer on any screen.
-    X11Session small({QSize(1024, 768)});
+    X11Session small(QSize(1024, 768));
     VERIFY_OK(small.start());
     GadgetProcess gadget(small, home, kBinary);
     VERIFY_OK(gadget.start());
@@ -318,6 +319,37 @@ void TestX11Desktop::restart_on_a_smaller_screen_comes_onto_it() {
     const auto settings = home.read_settings_json();
     VERIFY_OK(settings);
     QVERIFY2(stores_mode_at(*settings, QStringLiteral("digital"), fitted.topLeft()),
+             settings->dump().c_str());
+}
+
+void TestX11Desktop::screen_area_that_shrinks_pushes_the_gadget_back_on() {
+    // A session of its own: the work area is changed for the whole display.
+    X11Session session;
+    VERIFY_OK(session.start());
+    GadgetHome home;
+    VERIFY_OK(home.write_native_store("[General]\nwindow_x=100\nwindow_y=600\n"));
+    GadgetProcess gadget(session, home, kBinary);
+    VERIFY_OK(gadget.start());
+    const QRect low(100, 600, 340, 140);
+    VERIFY_OK(session.wait_for_geometry(gadget.window(), low));
+
+    // A panel of 150 pixels appears along the bottom, over the lower part of the card: the
+    // window manager publishes the smaller area that is left.
+    const QSize screen = X11Session::SCREEN_SIZE;
+    VERIFY_OK(session.run_tool(
+        QStringLiteral("xprop"),
+        {QStringLiteral("-root"), QStringLiteral("-format"), QStringLiteral("_NET_WORKAREA"),
+         QStringLiteral("32c"), QStringLiteral("-set"), QStringLiteral("_NET_WORKAREA"),
+         QStringLiteral("0, 0, %1, %2").arg(screen.width()).arg(screen.height() - 150)}));
+    const QRect above_the_panel(100, screen.height() - 150 - 140, 340, 140);
+    const auto geometry = session.wait_for_geometry(gadget.window(), above_the_panel);
+    VERIFY_OK(geometry);
+    QCOMPARE(*geometry, above_the_panel);
+    const auto settings = home.wait_for_settings_json([&](const auto& json) {
+        return stores_mode_at(json, QStringLiteral("digital"), above_the_panel.topLeft());
+    });
+    VERIFY_OK(settings);
+    QVERIFY2(stores_mode_at(*settings, QStringLiteral("digital"), above_the_panel.topLeft()),
              settings->dump().c_str());
 }
 

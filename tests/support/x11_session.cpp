@@ -295,9 +295,9 @@ bool stores_mode_at(const nlohmann::ordered_json& json, const QString& mode, QPo
            json_member(json, "window_y") == QString::number(position.y());
 }
 
-X11Session::X11Session(QList<QSize> screen_sizes)
+X11Session::X11Session(QSize screen_size)
     : m_dir(QDir::tempPath() + QStringLiteral("/velvix-x11-XXXXXX"))
-    , m_screen_sizes(std::move(screen_sizes)) {}
+    , m_screen_size(screen_size) {}
 
 X11Session::~X11Session() {
     stop();
@@ -341,18 +341,12 @@ Status X11Session::start_server() {
     m_server = std::make_unique<QProcess>();
     end_with_parent(*m_server);
     m_server->setProgram(QStringLiteral("/bin/sh"));
-    QString screens;
-    for (qsizetype i = 0; i < m_screen_sizes.size(); ++i)
-        screens += QStringLiteral(" -screen %1 %2x%3x24")
-                       .arg(i)
-                       .arg(m_screen_sizes[i].width())
-                       .arg(m_screen_sizes[i].height());
-    if (m_screen_sizes.size() > 1)
-        screens += QStringLiteral(" +xinerama");
     m_server->setArguments(
         {QStringLiteral("-c"),
-         QStringLiteral("exec Xvfb -displayfd 3%1 -nolisten tcp -noreset -fbdir \"$1\" 3>\"$2\"")
-             .arg(screens),
+         QStringLiteral("exec Xvfb -displayfd 3 -screen 0 %1x%2x24 -nolisten tcp -noreset "
+                        "-fbdir \"$1\" 3>\"$2\"")
+             .arg(m_screen_size.width())
+             .arg(m_screen_size.height()),
          QStringLiteral("sh"), frame_buffer_dir, display_file});
     m_server->setProcessChannelMode(QProcess::MergedChannels);
     m_server->setStandardOutputFile(path(QStringLiteral("xvfb.log")));

@@ -138,8 +138,7 @@ class X11Session {
 public:
     static constexpr QSize SCREEN_SIZE{1280, 800};
 
-    // One screen of `screen_size`, or several side by side under Xinerama, one per size.
-    explicit X11Session(QList<QSize> screen_sizes = {SCREEN_SIZE});
+    explicit X11Session(QSize screen_size = SCREEN_SIZE);
     ~X11Session();
     X11Session(const X11Session&) = delete;
     X11Session& operator=(const X11Session&) = delete;
@@ -193,7 +192,7 @@ private:
     QString path(const QString& name) const;
 
     QTemporaryDir m_dir;
-    QList<QSize> m_screen_sizes;
+    QSize m_screen_size;
     QString m_display;
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_window_manager;
