@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,6 +117,7 @@ private slots:
     void exec_argument_is_quoted_as_desktop_entries_need();
     void exec_names_the_running_binary_unless_path_finds_it();
     void entry_is_written_and_removed();
+    void written_entry_passes_the_desktop_file_validator();
     void dialog_check_box_reads_and_writes_the_entry_not_the_store();
 };
 
@@ -210,6 +213,25 @@ void TestAutostart::entry_is_written_and_removed() {
     QVERIFY(!QFileInfo::exists(autostart_entry_path()));
     // Removing what is not there is no failure.
     QVERIFY(set_start_at_login(false, binary, &reason));
+}
+
+void TestAutostart::written_entry_passes_the_desktop_file_validator() {
+    const QString validator =
+        QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    QVERIFY2(!validator.isEmpty(), "desktop-file-validate is missing: sudo apt-get install -y "
+                                   "desktop-file-utils");
+    QString reason;
+    QVERIFY2(
+        set_start_at_login(true, QStringLiteral("/opt/a b/$HOME `x` 100%/\\q\"/velvix"), &reason),
+        qPrintable(reason));
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(validator, {autostart_entry_path()});
+    QVERIFY(run.waitForFinished(30000));
+    const QString said = QString::fromLocal8Bit(run.readAll()).trimmed();
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY2(said.isEmpty(),
+             qPrintable(said + QLatin1Char('\n') + read_text(autostart_entry_path())));
 }
 
 void TestAutostart::dialog_check_box_reads_and_writes_the_entry_not_the_store() {
