@@ -47,6 +47,7 @@ private slots:
     void second_start_shows_the_running_gadget_and_exits();
     void lock_of_a_killed_gadget_is_taken_over();
     void second_start_during_a_drag_exits_and_the_drag_is_kept();
+    void second_start_gives_up_on_a_stopped_gadget();
     void off_screen_position_comes_onto_the_screen_data();
     void off_screen_position_comes_onto_the_screen();
     void restart_on_a_smaller_screen_comes_onto_it();
@@ -250,6 +251,30 @@ void TestX11Desktop::second_start_during_a_drag_exits_and_the_drag_is_kept() {
     VERIFY_OK(settings);
     QVERIFY2(stores_mode_at(*settings, QStringLiteral("digital"), dragged.topLeft()),
              settings->dump().c_str());
+}
+
+void TestX11Desktop::second_start_gives_up_on_a_stopped_gadget() {
+    GadgetHome home;
+    GadgetProcess first(m_session, home, kBinary);
+    VERIFY_OK(first.start());
+    const auto pid = static_cast<pid_t>(first.pid());
+    QVERIFY(::kill(pid, SIGSTOP) == 0);
+
+    // The lock's owner lives but cannot answer: the new start says so and still gives way,
+    // since two gadgets would write over each other's settings.
+    GadgetProcess second(m_session, home, kBinary);
+    second.set_environment(QStringLiteral("XDG_RUNTIME_DIR"), first.runtime_dir());
+    VERIFY_OK(second.launch());
+    const auto exit_code = second.wait_for_exit();
+    ::kill(pid, SIGCONT);
+    VERIFY_OK(exit_code);
+    QCOMPARE(*exit_code, 0);
+    const QStringList said = lines_of(second.log());
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().contains(QStringLiteral("does not answer")) &&
+                 said.first().contains(QString::number(pid)),
+             qPrintable(said.first()));
+    QVERIFY(first.running());
 }
 
 void TestX11Desktop::off_screen_position_comes_onto_the_screen_data() {
