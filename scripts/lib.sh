@@ -5,7 +5,7 @@ VELVIX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # What building and running the gadget needs.
 VELVIX_BUILD_PACKAGES=(
     cmake g++ make
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxkbcommon-dev
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxkbcommon-dev libxcb1-dev pkg-config
     nlohmann-json3-dev
     fonts-liberation2 fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji fonts-agave fonts-3270
 )
@@ -15,7 +15,7 @@ VELVIX_BUILD_PACKAGES=(
 VELVIX_TEST_PACKAGES=(
     xvfb xauth openbox xdotool x11-utils faketime
     weston qt6-wayland
-    desktop-file-utils appstream dpkg-dev file
+    desktop-file-utils appstream dpkg-dev file xdg-utils
 )
 # The second build under AddressSanitizer and UndefinedBehaviorSanitizer, and libFuzzer.
 VELVIX_SANITIZER_PACKAGES=(

@@ -1,5 +1,6 @@
 #include "velvix/config.h"
 #include "velvix/core/settings_manager.h"
+#include "velvix/core/single_instance.h"
 #include "velvix/platform_choice.h"
 #include "velvix/ui/font_substitutes.h"
 #include "velvix/ui/watch_window.h"
@@ -37,6 +38,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (platform)
         qunsetenv("QT_QPA_PLATFORM");
+    // Before the application is named: the lock records the name it has now, the program's
+    // file name, which is what a later start compares with the process that holds it.
+    SingleInstance instance(SingleInstance::display_name(QGuiApplication::platformName()));
+    if (instance.claim() == SingleInstance::Role::Second) {
+        std::fputs((instance.message() + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+        return 0;
+    }
     // Qt 6.4's raster engine cuts every fill of 96 spans or more into parts for the
     // global thread pool and waits for them. For a face this small the thread wake-ups cost
     // more than the fill and keep other cores busy 62 times a second; with one worker each
@@ -57,6 +65,8 @@ int main(int argc, char** argv) {
     // and the store's end writes what is still pending.
     SettingsManager store(SettingsManager::Saving::Background);
     WatchWindow window(store);
+    QObject::connect(&instance, &SingleInstance::show_requested, &window,
+                     &WatchWindow::present_to_user);
     window.show();
     return QApplication::exec();
 }

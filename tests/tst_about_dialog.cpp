@@ -141,14 +141,14 @@ void TestAboutDialog::window_and_header_texts() {
              QStringLiteral("Version 1.2.0 · Pro Desktop Gadget Suite"));
 
     auto* developer = control<QLabel>(dialog, "developer");
-    QVERIFY(developer->openExternalLinks());
+    QVERIFY(!developer->openExternalLinks());
     QCOMPARE(developer->textFormat(), Qt::RichText);
     QVERIFY(developer->text().startsWith(
         QStringLiteral("Developed by <a href=\"%1\"").arg(COMPANY_URL)));
     QVERIFY(developer->text().contains(QStringLiteral("<b>%1</b></a>").arg(COMPANY_NAME)));
 
     auto* powered = control<QLabel>(dialog, "powered_by");
-    QVERIFY(powered->openExternalLinks());
+    QVERIFY(!powered->openExternalLinks());
     QVERIFY(
         powered->text().startsWith(QStringLiteral("Powered by <a href=\"%1\"").arg(COMPANY_URL)));
     QVERIFY(powered->text().endsWith(QStringLiteral(">%1</a>").arg(COMPANY_NAME)));
@@ -159,7 +159,7 @@ void TestAboutDialog::window_and_header_texts() {
     QCOMPARE(tabs->tabText(0), QStringLiteral("✨ Overview && Features"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("🕒 Version History"));
     for (const char* name : {"overview", "history"})
-        QVERIFY(control<QTextBrowser>(dialog, name)->openExternalLinks());
+        QVERIFY(!control<QTextBrowser>(dialog, name)->openExternalLinks());
 
     QVERIFY(button(dialog, QStringLiteral("🌐 Visit Quorvane")));
     QVERIFY(button(dialog, QStringLiteral("Close")));

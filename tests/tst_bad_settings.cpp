@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <climits>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 using namespace velvix;
@@ -23,10 +24,12 @@ using Map = SettingsManager::Map;
 namespace {
 
 // Far outside anything a user can pick, these are what a hand-edited file or a damaged disk
-// hands the window. The window clamps them; here they are only the bounds the toolkit takes.
+// hands the window. The window keeps scale and opacity to what the menu and the dialog write
+// (0.8 to 2.0, 0.3 to 1.0); positions only to the bounds the toolkit takes.
 constexpr int kCoordinateLimit = QWIDGETSIZE_MAX;
-constexpr QSize kLargestWindow(3400, 1400);
-constexpr int kLargestSide = 3400;
+constexpr QSize kLargestWindow(680, 280);
+constexpr int kLargestSide = 680;
+constexpr double kLeastOpacity = 0.3;
 
 enum class Place { Native, Json };
 
@@ -60,7 +63,7 @@ QString sanity_problem(const QWidget& w) {
         return QStringLiteral("position %1, %2").arg(g.x()).arg(g.y());
     if (w.minimumSize() != g.size() || w.maximumSize() != g.size())
         return QStringLiteral("the size is not fixed");
-    if (!(w.windowOpacity() >= 0.0 && w.windowOpacity() <= 1.0))
+    if (!(w.windowOpacity() >= kLeastOpacity - 1.0 / 255 && w.windowOpacity() <= 1.0))
         return QStringLiteral("opacity %1").arg(w.windowOpacity());
     return {};
 }
@@ -96,7 +99,7 @@ void TestBadSettings::window_survives_hand_edited_values_data() {
 
     const QSize card(340, 140);
     const QSize dial(260, 260);
-    const QSize smallest_card(34, 14);
+    const QSize smallest_card(272, 112);
     const QPoint home(100, 100);
     const auto native = [](const QByteArray& lines) {
         return QByteArray("[General]\n") + lines + "\n";
@@ -110,8 +113,13 @@ void TestBadSettings::window_survives_hand_edited_values_data() {
     QTest::newRow("scale nan") << Place::Native << native("scale=nan") << card << home << 1.0;
     QTest::newRow("scale inf") << Place::Native << native("scale=inf") << card << home << 1.0;
     QTest::newRow("scale text") << Place::Native << native("scale=large") << card << home << 1.0;
+    QTest::newRow("opacity 0") << Place::Native << native("opacity=0") << card << home
+                               << kLeastOpacity;
+    QTest::newRow("scale 50") << Place::Native << native("scale=50") << kLargestWindow << home
+                              << 1.0;
     QTest::newRow("opacity 7") << Place::Native << native("opacity=7") << card << home << 1.0;
-    QTest::newRow("opacity -3") << Place::Native << native("opacity=-3") << card << home << 0.0;
+    QTest::newRow("opacity -3") << Place::Native << native("opacity=-3") << card << home
+                                << kLeastOpacity;
     QTest::newRow("window_x 1e12, as a real")
         << Place::Native << native("window_x=" + variant_entry(1e12)) << card
         << QPoint(kCoordinateLimit, 100) << 1.0;
@@ -152,13 +160,13 @@ void TestBadSettings::window_survives_hand_edited_values_data() {
     QTest::newRow("json: true everywhere")
         << Place::Json << every_key_as("true") << dial << home << 1.0;
     QTest::newRow("json: largest reals everywhere")
-        << Place::Json << every_key_as("1.7976931348623157e308") << QSize(2600, 2600)
+        << Place::Json << every_key_as("1.7976931348623157e308") << QSize(520, 520)
         << QPoint(kCoordinateLimit, kCoordinateLimit) << 1.0;
     QTest::newRow("json: smallest reals everywhere")
-        << Place::Json << every_key_as("-1.7976931348623157e308") << QSize(26, 26)
-        << QPoint(-kCoordinateLimit, -kCoordinateLimit) << 0.0;
+        << Place::Json << every_key_as("-1.7976931348623157e308") << QSize(208, 208)
+        << QPoint(-kCoordinateLimit, -kCoordinateLimit) << kLeastOpacity;
     QTest::newRow("json: largest integers everywhere")
-        << Place::Json << every_key_as("18446744073709551615") << QSize(2600, 2600)
+        << Place::Json << every_key_as("18446744073709551615") << QSize(520, 520)
         << QPoint(kCoordinateLimit, kCoordinateLimit) << 1.0;
     QTest::newRow("json: scale as text")
         << Place::Json << QByteArray(R"({"scale": "2.0", "mode": "digital"})") << card << home
@@ -200,7 +208,9 @@ void TestBadSettings::window_survives_hand_edited_values() {
                                    }});
     QCOMPARE(w.geometry().size(), size);
     QCOMPARE(w.geometry().topLeft(), position);
-    QCOMPARE(w.windowOpacity(), opacity);
+    // The window keeps its opacity in 8 bits.
+    QVERIFY2(std::abs(w.windowOpacity() - opacity) <= 1.0 / 255,
+             qPrintable(QString::number(w.windowOpacity())));
     QVERIFY2(sanity_problem(w).isEmpty(), qPrintable(sanity_problem(w)));
 
     w._on_tick();

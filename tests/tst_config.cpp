@@ -60,6 +60,8 @@ private slots:
     void asset_lookup_falls_back_to_package_dir();
     void asset_candidates_in_order();
     void asset_lookup_without_resource_folder();
+    void build_tree_run_finds_the_source_tree();
+    void packaged_run_knows_no_source_tree();
 
     void data_dir_is_created_with_parents();
     void data_dir_blocked_by_a_file();
@@ -232,6 +234,32 @@ void TestConfig::default_settings_table() {
     QVERIFY(DEFAULT_SETTINGS["scale"].is_number_float());
     QVERIFY(DEFAULT_SETTINGS["show_seconds"].is_boolean());
     QVERIFY(DEFAULT_SETTINGS["mode"].is_string());
+}
+
+void TestConfig::build_tree_run_finds_the_source_tree() {
+    // This test runs from the build folder, which names its source tree in a file of its own.
+    const AssetRoots roots = current_asset_roots();
+    QVERIFY(!roots.packaged);
+    QVERIFY2(
+        QFileInfo(QDir(roots.project_root).filePath(QStringLiteral("CMakeLists.txt"))).isFile(),
+        qPrintable(roots.project_root));
+    QCOMPARE(roots.package_dir, QDir(roots.project_root).filePath(QStringLiteral("src/velvix")));
+    QCOMPARE(PROJECT_ROOT(), roots.project_root);
+    QCOMPARE(PACKAGE_DIR(), roots.package_dir);
+}
+
+void TestConfig::packaged_run_knows_no_source_tree() {
+    AssetTree tree(true);
+    tree.roots.project_root.clear();
+    tree.roots.package_dir.clear();
+    const QStringList candidates = asset_candidates(kIcon, tree.roots);
+    QCOMPARE(candidates.size(), 6);
+    for (const QString& candidate : candidates)
+        QVERIFY2(tree.relative(candidate).startsWith(QStringLiteral("pkg/")),
+                 qPrintable(candidate));
+    // Found nowhere: the resource folder's own path, which does not exist.
+    QCOMPARE(tree.relative(get_asset_path(kIcon, tree.roots)),
+             QStringLiteral("pkg/share/velvix/velvix-icon.jpg"));
 }
 
 VELVIX_TEST_MAIN(TestConfig, QCoreApplication)

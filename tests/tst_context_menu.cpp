@@ -546,11 +546,11 @@ void TestContextMenu::mode_entries_data() {
     QTest::newRow("digital while digital")
         << "digital" << kDigitalMode << "digital" << QRect(100, 100, 340, 140) << false;
     QTest::newRow("analog while digital")
-        << "digital" << kAnalogMode << "analog" << QRect(139, 39, 260, 260) << true;
+        << "digital" << kAnalogMode << "analog" << QRect(140, 40, 260, 260) << true;
     QTest::newRow("analog while analog")
         << "analog" << kAnalogMode << "analog" << QRect(100, 100, 260, 260) << false;
     QTest::newRow("digital while analog")
-        << "analog" << kDigitalMode << "digital" << QRect(59, 159, 340, 140) << true;
+        << "analog" << kDigitalMode << "digital" << QRect(60, 160, 340, 140) << true;
     QTest::newRow("analog while unknown")
         << "bogus" << kAnalogMode << "analog" << QRect(100, 100, 260, 260) << true;
 }
@@ -587,13 +587,13 @@ void TestContextMenu::theme_entries_store_and_switch_mode_about_the_centre_data(
     const QString digital_key = get_digital_theme_keys().last();
     const QString analog_key = get_analog_theme_keys().last();
     QTest::newRow("digital theme from the analog face")
-        << "analog" << kDigitalThemes << digital_key << "digital" << QRect(59, 159, 340, 140);
+        << "analog" << kDigitalThemes << digital_key << "digital" << QRect(60, 160, 340, 140);
     QTest::newRow("digital theme on the digital face")
         << "digital" << kDigitalThemes << digital_key << "digital" << QRect(100, 100, 340, 140);
     // The marked entry still switches the face.
     QTest::newRow("marked analog theme from the digital face")
         << "digital" << kAnalogThemes << QStringLiteral("classic_swiss") << "analog"
-        << QRect(139, 39, 260, 260);
+        << QRect(140, 40, 260, 260);
     QTest::newRow("analog theme from an unknown mode")
         << "bogus" << kAnalogThemes << analog_key << "analog" << QRect(100, 100, 260, 260);
 }
@@ -699,12 +699,12 @@ void TestContextMenu::size_entries_resize_about_the_centre_data() {
     QTest::addColumn<QRect>("geometry");
 
     QTest::newRow("medium, digital") << "digital"
-                                     << "Medium (125%)" << 1.25 << QRect(56, 81, 425, 175);
+                                     << "Medium (125%)" << 1.25 << QRect(58, 83, 425, 175);
     QTest::newRow("extra large, digital")
         << "digital"
-        << "Extra Large (200%)" << 2.0 << QRect(-71, 29, 680, 280);
+        << "Extra Large (200%)" << 2.0 << QRect(-70, 30, 680, 280);
     QTest::newRow("compact, analog") << "analog"
-                                     << "Compact (80%)" << 0.8 << QRect(125, 125, 208, 208);
+                                     << "Compact (80%)" << 0.8 << QRect(126, 126, 208, 208);
     // The current size again: the window stays put instead of creeping up and left.
     QTest::newRow("normal, already normal") << "digital"
                                             << "Normal (100%)" << 1.0 << QRect(100, 100, 340, 140);

@@ -305,13 +305,10 @@ void TestFullDisk::running_gadget_on_a_full_disk() {
     const auto placed = session.wait_for_geometry(gadget->window(), last);
     VERIFY_OK(placed);
     QCOMPARE(*placed, last);
-    // The position the release left is written a moment later; the backup is looked at once
-    // it holds it, or after a few seconds without.
-    const auto after_trap = home.wait_for_settings_json(
-        [&](const nlohmann::ordered_json& json) {
-            return json.value("window_x", 0) == last.x() && json.value("window_y", 0) == last.y();
-        },
-        std::chrono::milliseconds(3000));
+    // The window follows the pointer before the drag's last save has landed; once the gadget
+    // has stopped, the files hold all it wrote.
+    gadget->stop();
+    const auto after_trap = home.read_settings_json();
     VERIFY_OK(after_trap);
     const QByteArray native_after_trap = read_file(home.native_store_path());
     qInfo("one page free: native file %lld bytes (%s), backup at %d, %d",
@@ -321,7 +318,6 @@ void TestFullDisk::running_gadget_on_a_full_disk() {
     VERIFY_OK(check_backup_file(home.settings_json_path()));
 
     // The next start, on the same nearly full disk, comes back where the backup says.
-    gadget->stop();
     gadget = std::make_unique<GadgetProcess>(session, home, kBinary);
     VERIFY_OK(gadget->start());
     const QRect expected(after_trap->value("window_x", 0), after_trap->value("window_y", 0), 340,

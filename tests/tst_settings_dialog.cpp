@@ -216,7 +216,7 @@ void TestSettingsDialog::window_tabs_and_header_texts() {
 
     auto* link = control<QLabel>(dialog, "maker_link");
     QVERIFY(link);
-    QVERIFY(link->openExternalLinks());
+    QVERIFY(!link->openExternalLinks());
     QCOMPARE(link->textFormat(), Qt::RichText);
     QVERIFY(link->text().contains(QStringLiteral("href=\"%1\"").arg(COMPANY_URL)));
     QVERIFY(link->text().contains(QStringLiteral(">%1</a>").arg(COMPANY_NAME)));
@@ -632,14 +632,14 @@ void TestSettingsDialog::apply_reshapes_the_window_at_once_data() {
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<bool>("on_top");
 
-    // The default window lies at (100, 100), 340 × 140, whose integer centre is (269, 169).
+    // The default window lies at (100, 100), 340 × 140, whose centre is (270, 170).
     QTest::newRow("scale 110 in digital")
-        << QByteArray("digital") << QByteArray("scale 110") << QRect(82, 92, 374, 154) << true;
+        << QByteArray("digital") << QByteArray("scale 110") << QRect(83, 93, 374, 154) << true;
     QTest::newRow("analog radio") << QByteArray("digital") << QByteArray("analog radio")
-                                  << QRect(139, 39, 260, 260) << true;
-    // Stored analog at (100, 100): 260 × 260 with centre (229, 229).
+                                  << QRect(140, 40, 260, 260) << true;
+    // Stored analog at (100, 100): 260 × 260 with centre (230, 230).
     QTest::newRow("digital radio")
-        << QByteArray("analog") << QByteArray("digital radio") << QRect(59, 159, 340, 140) << true;
+        << QByteArray("analog") << QByteArray("digital radio") << QRect(60, 160, 340, 140) << true;
     // An unchanged size keeps the window where it is.
     QTest::newRow("always on top cleared")
         << QByteArray("digital") << QByteArray("not on top") << QRect(100, 100, 340, 140) << false;
@@ -755,7 +755,7 @@ void TestSettingsDialog::auto_switch_test_steps_from_the_controls_data() {
     QTest::addColumn<QRect>("geometry");
 
     const QRect digital_home(100, 100, 340, 140);
-    const QRect analog_about_centre(139, 39, 260, 260);
+    const QRect analog_about_centre(140, 40, 260, 260);
     const int last = int(get_digital_theme_keys().size()) - 1;
     const QString first_theme = get_digital_theme_keys().constFirst();
 
@@ -880,7 +880,7 @@ void TestSettingsDialog::window_opens_the_dialog_and_follows_its_apply() {
 
     QCOMPARE(seen_parent, &window);
     QVERIFY(seen_modal);
-    QCOMPARE(window.geometry(), QRect(82, 92, 374, 154));
+    QCOMPARE(window.geometry(), QRect(83, 93, 374, 154));
     QVERIFY(window.isVisible());
     // Every opening builds a dialog of its own and nothing of it survives.
     QVERIFY(window.findChildren<SettingsDialog*>().isEmpty());

@@ -93,9 +93,11 @@ private slots:
     void first_start_uses_defaults_and_writes_position();
     void window_size_follows_mode_and_scale_data();
     void window_size_follows_mode_and_scale();
+    void window_uses_clamped_values_and_leaves_the_stored_ones_data();
+    void window_uses_clamped_values_and_leaves_the_stored_ones();
     void hand_edited_position_is_kept_in_range_data();
     void hand_edited_position_is_kept_in_range();
-    void double_click_resizes_about_the_integer_centre();
+    void double_click_resizes_about_the_centre();
     void new_size_is_centred_with_truncation_data();
     void new_size_is_centred_with_truncation();
     void recentring_at_the_same_size_keeps_the_position();
@@ -158,8 +160,8 @@ void TestWatchWindow::window_size_follows_mode_and_scale_data() {
     QTest::newRow("analog integer 2") << "analog" << QByteArray("2") << QSize(520, 520);
     QTest::newRow("scale as text") << "digital" << QByteArray("\"abc\"") << QSize(340, 140);
     QTest::newRow("scale null") << "analog" << QByteArray("null") << QSize(260, 260);
-    QTest::newRow("scale huge") << "digital" << QByteArray("1e300") << QSize(3400, 1400);
-    QTest::newRow("scale negative") << "analog" << QByteArray("-5") << QSize(26, 26);
+    QTest::newRow("scale huge") << "digital" << QByteArray("1e300") << QSize(680, 280);
+    QTest::newRow("scale negative") << "analog" << QByteArray("-5") << QSize(208, 208);
 }
 
 void TestWatchWindow::window_size_follows_mode_and_scale() {
@@ -199,30 +201,67 @@ void TestWatchWindow::hand_edited_position_is_kept_in_range() {
     COMPARE_JSON(store.get("window_x"), Json(x));
 }
 
-void TestWatchWindow::double_click_resizes_about_the_integer_centre() {
+void TestWatchWindow::window_uses_clamped_values_and_leaves_the_stored_ones_data() {
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<double>("opacity");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("used_opacity");
+
+    QTest::newRow("scale 50, opacity 0") << 50.0 << 0.0 << QSize(680, 280) << 0.3;
+    QTest::newRow("scale 0.1, opacity -3") << 0.1 << -3.0 << QSize(272, 112) << 0.3;
+    QTest::newRow("scale 2.5, opacity 1.5") << 2.5 << 1.5 << QSize(680, 280) << 1.0;
+    QTest::newRow("within the ranges") << 1.5 << 0.75 << QSize(510, 210) << 0.75;
+}
+
+void TestWatchWindow::window_uses_clamped_values_and_leaves_the_stored_ones() {
+    QFETCH(double, scale);
+    QFETCH(double, opacity);
+    QFETCH(QSize, size);
+    QFETCH(double, used_opacity);
+
+    SettingsManager store;
+    store.set("scale", scale);
+    store.set("opacity", opacity);
+    WatchWindow w(store);
+    QCOMPARE(w.size(), size);
+    // The window keeps its opacity in 8 bits.
+    QVERIFY2(std::abs(w.windowOpacity() - used_opacity) <= 1.0 / 255,
+             qPrintable(QString::number(w.windowOpacity())));
+    // The constructor saved the position; the values the user wrote went back as they were.
+    COMPARE_JSON(read_settings_file()["scale"], Json(scale));
+    COMPARE_JSON(read_settings_file()["opacity"], Json(opacity));
+
+    w._set_opacity(0.05);
+    QVERIFY(std::abs(w.windowOpacity() - 0.3) <= 1.0 / 255);
+    COMPARE_JSON(store.get("opacity"), Json(0.05));
+}
+
+void TestWatchWindow::double_click_resizes_about_the_centre() {
     SettingsManager store;
     WatchWindow w(store);
 
     double_click(w);
     COMPARE_JSON(store.get("mode"), Json("analog"));
-    QCOMPARE(w.geometry(), QRect(139, 39, 260, 260));
-    COMPARE_JSON(store.get("window_x"), Json(139));
-    COMPARE_JSON(store.get("window_y"), Json(39));
+    QCOMPARE(w.geometry(), QRect(140, 40, 260, 260));
+    COMPARE_JSON(store.get("window_x"), Json(140));
+    COMPARE_JSON(store.get("window_y"), Json(40));
 
     double_click(w);
     COMPARE_JSON(store.get("mode"), Json("digital"));
-    QCOMPARE(w.geometry(), QRect(98, 98, 340, 140));
-    COMPARE_JSON(read_settings_file()["window_x"], Json(98));
-    COMPARE_JSON(read_settings_file()["window_y"], Json(98));
+    // Back exactly where it started: the centre is kept, not halved the integer way twice.
+    QCOMPARE(w.geometry(), QRect(100, 100, 340, 140));
+    COMPARE_JSON(read_settings_file()["window_x"], Json(100));
+    COMPARE_JSON(read_settings_file()["window_y"], Json(100));
 }
 
 void TestWatchWindow::new_size_is_centred_with_truncation_data() {
     QTest::addColumn<QPoint>("start");
     QTest::addColumn<QPoint>("centred");
 
-    // At scale 1.15 the analog window is 299 pixels wide, so half of it is not whole.
-    QTest::newRow("on screen") << QPoint(100, 100) << QPoint(144, 30);
-    QTest::newRow("left of and above the screen") << QPoint(-400, -300) << QPoint(-354, -369);
+    // At scale 1.15 the analog window is 299 pixels wide, so half the change is not whole: the
+    // half pixel is dropped toward zero, the same way whichever side is larger.
+    QTest::newRow("on screen") << QPoint(100, 100) << QPoint(145, 31);
+    QTest::newRow("left of and above the screen") << QPoint(-400, -300) << QPoint(-355, -369);
 }
 
 void TestWatchWindow::new_size_is_centred_with_truncation() {
@@ -245,8 +284,7 @@ void TestWatchWindow::new_size_is_centred_with_truncation() {
 void TestWatchWindow::recentring_at_the_same_size_keeps_the_position() {
     SettingsManager store;
     WatchWindow w(store);
-    // Halving the centre the integer way would move the window one pixel up and left on
-    // every call; pressing Apply or picking the current size must not make it creep.
+    // Pressing Apply or picking the current size must not make the window creep.
     for (int i = 0; i < 3; ++i)
         w._apply_geometry(true);
     QCOMPARE(w.geometry(), QRect(100, 100, 340, 140));
@@ -254,7 +292,7 @@ void TestWatchWindow::recentring_at_the_same_size_keeps_the_position() {
 
     store.set("scale", 1.25);
     w._apply_geometry(true);
-    QCOMPARE(w.geometry(), QRect(56, 81, 425, 175));
+    QCOMPARE(w.geometry(), QRect(58, 83, 425, 175));
 }
 
 void TestWatchWindow::unknown_mode_draws_analog_and_double_click_goes_digital() {
@@ -265,7 +303,7 @@ void TestWatchWindow::unknown_mode_draws_analog_and_double_click_goes_digital() 
 
     double_click(w);
     COMPARE_JSON(store.get("mode"), Json("digital"));
-    QCOMPARE(w.geometry(), QRect(59, 159, 340, 140));
+    QCOMPARE(w.geometry(), QRect(60, 160, 340, 140));
 }
 
 void TestWatchWindow::set_mode_with_the_stored_mode_writes_nothing() {
@@ -382,7 +420,7 @@ void TestWatchWindow::locked_window_still_switches_on_double_click() {
 
     double_click(w);
     COMPARE_JSON(store.get("mode"), Json("analog"));
-    QCOMPARE(w.geometry(), QRect(139, 39, 260, 260));
+    QCOMPARE(w.geometry(), QRect(140, 40, 260, 260));
 }
 
 void TestWatchWindow::unchanged_flags_leave_a_shown_window_alone() {

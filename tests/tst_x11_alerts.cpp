@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTest>
 
 using namespace velvix::test;
@@ -11,15 +12,26 @@ namespace {
 
 const QString kBinary = QStringLiteral(VELVIX_BINARY);
 
-// The gadget starts five seconds before a full hour: enough for a slow machine to bring the
-// window up first, short enough to keep each case to a few seconds. The wall clock runs on
-// from there; the monotonic clock, which times the alert and the toolkit's timers, is left
-// alone so the alert lasts its real 1.5 s.
-const QStringList kBeforeTheHour = faketime_launcher(QStringLiteral("2026-06-01 14:59:55"));
+// The gadget starts at a quiet time of the afternoon, and its wall clock is set to a few seconds
+// before the full hour only once its window is up, however long the start took on a loaded
+// machine. The wall clock runs on from there; the monotonic clock, which times the alert and the
+// toolkit's timers, is left alone so the alert lasts its real 1.5 s.
+const QDateTime kQuietAfternoon(QDate(2026, 6, 1), QTime(14, 40, 0));
+const QDateTime kBeforeTheHour(QDate(2026, 6, 1), QTime(14, 59, 57));
+
+Status start_before_the_hour(GadgetProcess& gadget, const FakeWallClock& clock) {
+    if (const Status set = clock.set(kQuietAfternoon); !set)
+        return set;
+    const auto launcher = clock.launcher();
+    if (!launcher)
+        return Status::fail(launcher.error());
+    gadget.set_launcher(*launcher);
+    return gadget.start();
+}
 
 constexpr QRect kCard(100, 100, 340, 140);
-// The double-click geometry of the window tests: the dial about the card's integer centre.
-constexpr QRect kDial(139, 39, 260, 260);
+// The double-click geometry of the window tests: the dial about the card's centre.
+constexpr QRect kDial(140, 40, 260, 260);
 
 // The badge of a digital window at scale 1.0: 190 × 23 at (75, 6). Only its lower rows are
 // counted, where the aurora's head, which runs along the card's top edge, never shows orange.
@@ -70,15 +82,15 @@ private:
 };
 
 void TestX11Alerts::initTestCase() {
-    VERIFY_OK(require_faketime());
+    VERIFY_OK(FakeWallClock().launcher());
     VERIFY_OK(m_session.start());
 }
 
 void TestX11Alerts::alert_plays_over_the_face_at_the_hour() {
     GadgetHome home;
     GadgetProcess gadget(m_session, home, kBinary);
-    gadget.set_launcher(kBeforeTheHour);
-    VERIFY_OK(gadget.start());
+    const FakeWallClock clock;
+    VERIFY_OK(start_before_the_hour(gadget, clock));
     const auto geometry = m_session.wait_for_geometry(gadget.window(), kCard);
     VERIFY_OK(geometry);
     QCOMPARE(*geometry, kCard);
@@ -92,8 +104,8 @@ void TestX11Alerts::alert_plays_over_the_face_at_the_hour() {
     QVERIFY2(digit_pixels(*before, origin) >= kDigitThreshold,
              qPrintable(QString::number(digit_pixels(*before, origin))));
     QVERIFY2(badge_pixels(*before, origin) == 0,
-             "a badge shows before the hour: the gadget took more than five seconds to start, "
-             "or something else raised an alert");
+             "a badge shows at a quiet time: something raised an alert");
+    VERIFY_OK(clock.set(kBeforeTheHour));
 
     const auto during = poll_until(
         [&] { return m_session.screenshot(); },
@@ -121,12 +133,17 @@ void TestX11Alerts::hourly_switch_resizes_and_stores_the_mode() {
     GadgetHome home;
     VERIFY_OK(home.write_native_store("[General]\nauto_switch_hourly=true\n"));
     GadgetProcess gadget(m_session, home, kBinary);
-    gadget.set_launcher(kBeforeTheHour);
-    VERIFY_OK(gadget.start());
+    const FakeWallClock clock;
+    VERIFY_OK(start_before_the_hour(gadget, clock));
 
     const auto card = m_session.wait_for_geometry(gadget.window(), kCard);
     VERIFY_OK(card);
     QCOMPARE(*card, kCard);
+    const auto before = home.read_settings_json();
+    VERIFY_OK(before);
+    QVERIFY2(before->value("mode", std::string()) == "digital",
+             "the gadget switched at a quiet time");
+    VERIFY_OK(clock.set(kBeforeTheHour));
 
     // The store records the switch first, so a window that did not follow shows as such.
     const auto settings = home.wait_for_settings_json(

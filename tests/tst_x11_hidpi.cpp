@@ -179,11 +179,10 @@ void TestX11HiDpi::drag_and_double_click_store_logical_coordinates() {
     VERIFY_OK(settings);
     QVERIFY2(stores_mode_at(*settings, QStringLiteral("digital"), moved), settings->dump().c_str());
 
-    // The dial opens about the card's centre, halved the integer way in logical pixels:
-    // (160, 145) + (169, 69) - (130, 130). In device pixels the halving would give other
-    // numbers.
+    // The dial opens about the card's centre in logical pixels: (160, 145) + (170, 70) -
+    // (130, 130).
     VERIFY_OK(m_session.double_click(card.center()));
-    const QPoint dial_position(199, 84);
+    const QPoint dial_position(200, 85);
     const QRect dial = device(dial_position, kLogicalDial);
     const auto switched = m_session.wait_for_geometry(gadget.window(), dial);
     VERIFY_OK(switched);

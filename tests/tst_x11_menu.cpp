@@ -265,8 +265,8 @@ void TestX11Menu::medium_size_gives_425_by_175_about_the_old_centre() {
 
     VERIFY_OK(choose_from_menu(kToMediumSize));
 
-    // The old centre is (269, 169), halved the integer way.
-    const QRect medium(56, 81, 425, 175);
+    // About the old centre (270, 170); the half pixel of the width goes toward zero.
+    const QRect medium(58, 83, 425, 175);
     const auto geometry = m_session.wait_for_geometry(gadget.window(), medium);
     VERIFY_OK(geometry);
     QCOMPARE(*geometry, medium);
@@ -310,6 +310,10 @@ void TestX11Menu::clearing_always_on_top_keeps_the_window_mapped() {
     VERIFY_OK(state);
     QVERIFY2(!state->contains(QStringLiteral("_NET_WM_STATE_ABOVE")),
              qPrintable(state->join(QStringLiteral(", "))));
+    // The new native window is a desktop gadget as the first one was.
+    for (const char* atom : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+        QVERIFY2(state->contains(QLatin1String(atom)),
+                 qPrintable(state->join(QStringLiteral(", "))));
     const auto mapped = m_session.map_state(shown);
     VERIFY_OK(mapped);
     QCOMPARE(*mapped, QStringLiteral("IsViewable"));
@@ -383,7 +387,7 @@ void TestX11Menu::settings_dialog_apply_with_the_other_mode_resizes_the_window()
     VERIFY_OK(click(analog_at));
     VERIFY_OK(click(apply_at));
     // The dial about the card's centre, as a double-click would give it.
-    const QRect dial(139, 39, 260, 260);
+    const QRect dial(140, 40, 260, 260);
     const auto geometry = m_session.wait_for_geometry(gadget.window(), dial);
     VERIFY_OK(geometry);
     QCOMPARE(*geometry, dial);

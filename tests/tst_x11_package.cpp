@@ -134,6 +134,7 @@ private slots:
     void depends_on_the_runtime_packages();
     void every_dependency_is_satisfied_on_this_system();
     void everything_installs_below_usr();
+    void packaged_binary_names_no_folder_of_the_build();
     void unpacked_tree_data();
     void unpacked_tree();
     void unpacked_copy_shows_the_icon_of_its_data_folder_data();
@@ -257,9 +258,10 @@ void TestX11Package::depends_on_the_runtime_packages_data() {
     QTest::addColumn<QString>("package");
     // What the binary links, the X11 platform plugin Qt loads at start, and the font packages
     // the themes' stand-in families come from.
-    for (const char* name : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "qt6-qpa-plugins",
-                             "fonts-noto-core", "fonts-liberation2", "fonts-noto-color-emoji",
-                             "fonts-agave", "fonts-3270", "fonts-dejavu-core"})
+    for (const char* name :
+         {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6", "qt6-qpa-plugins",
+          "xdg-utils", "fonts-noto-core", "fonts-liberation2", "fonts-noto-color-emoji",
+          "fonts-agave", "fonts-3270", "fonts-dejavu-core"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -298,6 +300,34 @@ void TestX11Package::everything_installs_below_usr() {
             outside << path;
     }
     QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral(", "))));
+}
+
+void TestX11Package::packaged_binary_names_no_folder_of_the_build() {
+    const QString binary = QDir(m_root).filePath(QStringLiteral("usr/bin/velvix"));
+    QStringList folders;
+    for (const QString& folder : {kSourceDir, kBuildDir}) {
+        folders << folder;
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (!canonical.isEmpty() && canonical != folder)
+            folders << canonical;
+    }
+    // Qt's string literals are UTF-16, which strings finds only when asked for 16-bit text.
+    const QList<QStringList> encodings = {{}, {QStringLiteral("-e"), QStringLiteral("l")}};
+    QStringList found;
+    for (const QStringList& encoding : encodings) {
+        const ToolRun text =
+            run_tool(QStringLiteral("strings"),
+                     QStringList{QStringLiteral("-a")} + encoding + QStringList{binary});
+        VERIFY_RUN(text);
+        QVERIFY2(text.output.size() > 1000, "strings found next to nothing in the binary");
+        for (const QString& line : text.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            for (const QString& folder : std::as_const(folders)) {
+                if (line.contains(folder))
+                    found << line;
+            }
+        }
+    }
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
 }
 
 void TestX11Package::unpacked_tree_data() {

@@ -149,29 +149,29 @@ void TestX11Window::double_click_switches_mode_about_the_centre() {
     VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kFirstStart));
 
     VERIFY_OK(m_session.double_click(kFirstStart.center()));
-    const QRect analog(QPoint(139, 39), kAnalogSize);
+    const QRect analog(QPoint(140, 40), kAnalogSize);
     const auto dial = m_session.wait_for_geometry(gadget.window(), analog);
     VERIFY_OK(dial);
     QCOMPARE(*dial, analog);
     auto settings = home.wait_for_settings_json([&](const auto& json) {
-        return stores_mode_at(json, QStringLiteral("analog"), {139, 39});
+        return stores_mode_at(json, QStringLiteral("analog"), {140, 40});
     });
     VERIFY_OK(settings);
     QCOMPARE(json_member(*settings, "mode"), QStringLiteral("\"analog\""));
-    QCOMPARE(json_member(*settings, "window_x"), QStringLiteral("139"));
-    QCOMPARE(json_member(*settings, "window_y"), QStringLiteral("39"));
+    QCOMPARE(json_member(*settings, "window_x"), QStringLiteral("140"));
+    QCOMPARE(json_member(*settings, "window_y"), QStringLiteral("40"));
 
-    // Back again: the centre is halved downwards twice, so the card does not return to 100.
+    // Back again: the centre is kept, so the card returns to where it started.
     VERIFY_OK(m_session.double_click(analog.topLeft() + QPoint(90, 100)));
-    const QRect digital(QPoint(98, 98), kDigitalSize);
+    const QRect digital(kFirstStart.topLeft(), kDigitalSize);
     const auto card = m_session.wait_for_geometry(gadget.window(), digital);
     VERIFY_OK(card);
     QCOMPARE(*card, digital);
     settings = home.wait_for_settings_json([&](const auto& json) {
-        return stores_mode_at(json, QStringLiteral("digital"), {98, 98});
+        return stores_mode_at(json, QStringLiteral("digital"), kFirstStart.topLeft());
     });
     VERIFY_OK(settings);
-    QVERIFY2(stores_mode_at(*settings, QStringLiteral("digital"), {98, 98}),
+    QVERIFY2(stores_mode_at(*settings, QStringLiteral("digital"), kFirstStart.topLeft()),
              settings->dump().c_str());
 }
 
@@ -183,12 +183,12 @@ void TestX11Window::drag_moves_only_with_the_left_button_while_unlocked_data() {
 
     const QPoint moved = kFirstStart.topLeft() + (kDragTo - kDragFrom);
     QTest::newRow("left button") << MouseButton::Left << QByteArray() << moved
-                                 << moved + QPoint(39, -61);
+                                 << moved + QPoint(40, -60);
     QTest::newRow("left button, locked position")
         << MouseButton::Left << QByteArray("[General]\nlocked_position=true\n")
-        << kFirstStart.topLeft() << QPoint(139, 39);
+        << kFirstStart.topLeft() << QPoint(140, 40);
     QTest::newRow("middle button")
-        << MouseButton::Middle << QByteArray() << kFirstStart.topLeft() << QPoint(139, 39);
+        << MouseButton::Middle << QByteArray() << kFirstStart.topLeft() << QPoint(140, 40);
 }
 
 void TestX11Window::drag_moves_only_with_the_left_button_while_unlocked() {
@@ -235,7 +235,7 @@ void TestX11Window::drag_moves_only_with_the_left_button_while_unlocked() {
 void TestX11Window::restart_comes_back_where_it_was_left() {
     GadgetHome home;
     const QPoint card_position = kFirstStart.topLeft() + (kDragTo - kDragFrom);
-    const QRect dial(card_position + QPoint(39, -61), kAnalogSize);
+    const QRect dial(card_position + QPoint(40, -60), kAnalogSize);
     {
         GadgetProcess gadget(m_session, home, kBinary);
         VERIFY_OK(gadget.start());

@@ -58,15 +58,13 @@ bool ensure_app_data_dir(QString* reason) {
     return false;
 }
 
-QString PACKAGE_DIR() {
-    return QStringLiteral(VELVIX_PACKAGE_DIR);
-}
-
-QString PROJECT_ROOT() {
-    return QStringLiteral(VELVIX_PROJECT_ROOT);
-}
-
 namespace {
+
+// A build writes this file at the top of its folder, naming the source tree it was made from;
+// an installed or packaged copy has none, so it knows no path of the machine that built it.
+const QString kSourceTreeMarker = QStringLiteral("velvix-source-tree");
+// The build puts its programs one or two folders below its top (src/, tools/, tests/fuzz/).
+constexpr int kMarkerSearchDepth = 3;
 
 QString executable_dir() {
     // The application object does not exist yet when the assets are resolved.
@@ -79,24 +77,49 @@ bool is_regular_file(const QString& path) {
     return info.exists() && info.isFile();
 }
 
+// The source tree of the build that `exe_dir` belongs to, or nothing outside a build.
+QString source_tree_of(const QString& exe_dir) {
+    QDir dir(exe_dir);
+    for (int level = 0; level < kMarkerSearchDepth; ++level) {
+        QFile marker(dir.filePath(kSourceTreeMarker));
+        if (is_regular_file(marker.fileName()) && marker.open(QIODevice::ReadOnly)) {
+            const QString root = QString::fromUtf8(marker.readLine(4096)).trimmed();
+            if (QDir::isAbsolutePath(root))
+                return QDir::cleanPath(root);
+        }
+        if (!dir.cdUp())
+            break;
+    }
+    return {};
+}
+
 } // namespace
 
 AssetRoots current_asset_roots() {
     AssetRoots roots;
-    roots.package_dir = PACKAGE_DIR();
-    roots.project_root = PROJECT_ROOT();
     const QString exe_dir = executable_dir();
-    const QString build_dir = QFileInfo(QStringLiteral(VELVIX_BUILD_BIN_DIR)).canonicalFilePath();
-    if (!exe_dir.isEmpty() && exe_dir != build_dir) {
-        roots.packaged = true;
-        roots.executable_dir = exe_dir;
-        // An installed tree keeps its data beside bin/: <prefix>/share/velvix.
-        const QString data_dir =
-            QDir(exe_dir).absoluteFilePath(QStringLiteral("../" VELVIX_DATA_SUBDIR));
-        if (QFileInfo(data_dir).isDir())
-            roots.resource_dir = QDir::cleanPath(data_dir);
+    const QString source_tree = exe_dir.isEmpty() ? QString() : source_tree_of(exe_dir);
+    if (!source_tree.isEmpty()) {
+        roots.project_root = source_tree;
+        roots.package_dir = QDir(source_tree).filePath(QStringLiteral("src/velvix"));
+        return roots;
     }
+    roots.packaged = true;
+    roots.executable_dir = exe_dir;
+    // An installed tree keeps its data beside bin/: <prefix>/share/velvix.
+    const QString data_dir =
+        QDir(exe_dir).absoluteFilePath(QStringLiteral("../" VELVIX_DATA_SUBDIR));
+    if (QFileInfo(data_dir).isDir())
+        roots.resource_dir = QDir::cleanPath(data_dir);
     return roots;
+}
+
+QString PACKAGE_DIR() {
+    return current_asset_roots().package_dir;
+}
+
+QString PROJECT_ROOT() {
+    return current_asset_roots().project_root;
 }
 
 QStringList asset_candidates(const QString& filename, const AssetRoots& roots) {
@@ -115,8 +138,11 @@ QStringList asset_candidates(const QString& filename, const AssetRoots& roots) {
             candidates << in(dir) << in(dir, assets) << in(dir, velvix);
         }
     }
-    candidates << in(roots.package_dir) << in(roots.project_root) << in(roots.project_root, velvix)
-               << in(roots.project_root, assets);
+    if (!roots.package_dir.isEmpty())
+        candidates << in(roots.package_dir);
+    if (!roots.project_root.isEmpty())
+        candidates << in(roots.project_root) << in(roots.project_root, velvix)
+                   << in(roots.project_root, assets);
     return candidates;
 }
 
@@ -125,7 +151,11 @@ QString get_asset_path(const QString& filename, const AssetRoots& roots) {
         if (is_regular_file(candidate))
             return candidate;
     }
-    return QDir::cleanPath(QDir(roots.package_dir).filePath(filename));
+    // Outside a build the last resort is the package's own folder, where nothing was found.
+    QString last_resort = roots.package_dir;
+    if (last_resort.isEmpty())
+        last_resort = roots.resource_dir.isEmpty() ? roots.executable_dir : roots.resource_dir;
+    return QDir::cleanPath(QDir(last_resort).filePath(filename));
 }
 
 QString get_asset_path(const QString& filename) {

@@ -150,6 +150,42 @@ Status require_faketime() {
     return Status::ok();
 }
 
+FakeWallClock::FakeWallClock()
+    : m_dir(QDir::tempPath() + QStringLiteral("/velvix-clock-XXXXXX")) {}
+
+Status FakeWallClock::set(const QDateTime& now) const {
+    // An offset from the real clock, which the library reads again on every call.
+    const qint64 offset = QDateTime::currentDateTime().secsTo(now);
+    QFile file(QDir(m_dir.path()).filePath(QStringLiteral("faketime")));
+    const QByteArray line =
+        (offset < 0 ? QByteArray() : QByteArray("+")) + QByteArray::number(offset) + '\n';
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(line) != line.size())
+        return Status::fail(
+            QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
+    return Status::ok();
+}
+
+Outcome<QStringList> FakeWallClock::launcher() const {
+    using Result = Outcome<QStringList>;
+    const QStringList libraries =
+        QDir(QStringLiteral("/usr/lib")).entryList({QStringLiteral("*-linux-gnu*")}, QDir::Dirs);
+    QString library;
+    for (const QString& triplet : libraries) {
+        const QString candidate =
+            QStringLiteral("/usr/lib/%1/faketime/libfaketime.so.1").arg(triplet);
+        if (QFileInfo(candidate).isFile())
+            library = candidate;
+    }
+    if (library.isEmpty())
+        return Result::fail(QStringLiteral("libfaketime is missing: sudo apt-get install -y "
+                                           "faketime"));
+    return Result::ok({QStringLiteral("env"), QStringLiteral("LD_PRELOAD=") + library,
+                       QStringLiteral("FAKETIME_TIMESTAMP_FILE=") +
+                           QDir(m_dir.path()).filePath(QStringLiteral("faketime")),
+                       QStringLiteral("FAKETIME_NO_CACHE=1"),
+                       QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC=1")});
+}
+
 QStringList faketime_launcher(const QString& start) {
     return {QStringLiteral("faketime"), QStringLiteral("--exclude-monotonic"), QStringLiteral("-f"),
             QLatin1Char('@') + start};
@@ -259,8 +295,9 @@ bool stores_mode_at(const nlohmann::ordered_json& json, const QString& mode, QPo
            json_member(json, "window_y") == QString::number(position.y());
 }
 
-X11Session::X11Session()
-    : m_dir(QDir::tempPath() + QStringLiteral("/velvix-x11-XXXXXX")) {}
+X11Session::X11Session(QSize screen_size)
+    : m_dir(QDir::tempPath() + QStringLiteral("/velvix-x11-XXXXXX"))
+    , m_screen_size(screen_size) {}
 
 X11Session::~X11Session() {
     stop();
@@ -308,8 +345,8 @@ Status X11Session::start_server() {
         {QStringLiteral("-c"),
          QStringLiteral("exec Xvfb -displayfd 3 -screen 0 %1x%2x24 -nolisten tcp -noreset "
                         "-fbdir \"$1\" 3>\"$2\"")
-             .arg(SCREEN_SIZE.width())
-             .arg(SCREEN_SIZE.height()),
+             .arg(m_screen_size.width())
+             .arg(m_screen_size.height()),
          QStringLiteral("sh"), frame_buffer_dir, display_file});
     m_server->setProcessChannelMode(QProcess::MergedChannels);
     m_server->setStandardOutputFile(path(QStringLiteral("xvfb.log")));
@@ -766,6 +803,20 @@ Status GadgetProcess::start(const QString& window_name) {
                                 .arg(window_name, window.error(), tail(log())));
     m_window = *window;
     return Status::ok();
+}
+
+Outcome<int> GadgetProcess::wait_for_exit(std::chrono::milliseconds timeout) {
+    using Result = Outcome<int>;
+    if (!m_process)
+        return Result::fail(QStringLiteral("the gadget was never started"));
+    if (!m_process->waitForFinished(static_cast<int>(timeout.count())) &&
+        m_process->state() != QProcess::NotRunning)
+        return Result::fail(QStringLiteral("the gadget still runs after %1 ms\n%2")
+                                .arg(timeout.count())
+                                .arg(tail(log())));
+    if (m_process->exitStatus() != QProcess::NormalExit)
+        return Result::fail(QStringLiteral("the gadget crashed\n%1").arg(tail(log())));
+    return Result::ok(m_process->exitCode());
 }
 
 void GadgetProcess::stop() {

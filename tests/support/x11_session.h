@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QDateTime>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -98,6 +99,21 @@ Status require_faketime();
 // keeps its real pace.
 QStringList faketime_launcher(const QString& start);
 
+// A wall clock for the gadget that the test sets while the gadget runs, through libfaketime's
+// timestamp file: e.g. a few seconds before a full hour once the window is up, however long the
+// start took. The monotonic clock keeps its real pace.
+class FakeWallClock {
+public:
+    FakeWallClock();
+    // From now on the gadget's wall clock reads `now` and runs on from there.
+    Status set(const QDateTime& now) const;
+    // For GadgetProcess::set_launcher; call set() first.
+    Outcome<QStringList> launcher() const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
 // Decodes an XWD image (ZPixmap, true colour, 16/24/32 bits per pixel) such as an Xvfb
 // frame-buffer file or the output of xwd.
 Outcome<QImage> decode_xwd(const QByteArray& data);
@@ -122,7 +138,7 @@ class X11Session {
 public:
     static constexpr QSize SCREEN_SIZE{1280, 800};
 
-    X11Session();
+    explicit X11Session(QSize screen_size = SCREEN_SIZE);
     ~X11Session();
     X11Session(const X11Session&) = delete;
     X11Session& operator=(const X11Session&) = delete;
@@ -176,6 +192,7 @@ private:
     QString path(const QString& name) const;
 
     QTemporaryDir m_dir;
+    QSize m_screen_size;
     QString m_display;
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_window_manager;
@@ -228,6 +245,10 @@ public:
     Status launch();
     bool running() const;
     void stop();
+    // The exit code once the gadget has ended by itself within `timeout`, or why not.
+    Outcome<int> wait_for_exit(std::chrono::milliseconds timeout = START_WAIT);
+    // The gadget's XDG_RUNTIME_DIR; another gadget given the same one counts as the same login.
+    QString runtime_dir() const { return m_runtime_dir.path(); }
 
     WindowId window() const { return m_window; }
     // The gadget's own process, also when a launcher runs it.

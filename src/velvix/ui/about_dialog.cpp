@@ -1,6 +1,7 @@
 #include "velvix/ui/about_dialog.h"
 
 #include "velvix/config.h"
+#include "velvix/ui/link_opener.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -74,7 +75,7 @@ QWidget* browser_page(const QString& name, const QString& html) {
     auto* browser = new QTextBrowser;
     browser->setObjectName(name);
     browser->setStyleSheet(QLatin1String(kBrowserStyle));
-    browser->setOpenExternalLinks(true);
+    route_links(*browser);
     browser->setHtml(html);
     layout->addWidget(browser);
     return page;
@@ -133,7 +134,7 @@ void AboutDialog::_build_ui(const DialogImages& images) {
                               QStringLiteral("<b>%1</b>").arg(esc(COMPANY_NAME))));
     developer->setObjectName(QStringLiteral("developer"));
     developer->setTextFormat(Qt::RichText);
-    developer->setOpenExternalLinks(true);
+    route_links(*developer);
     developer->setStyleSheet(QLatin1String(kDeveloperStyle));
     column->addWidget(name);
     column->addWidget(version);
@@ -171,7 +172,7 @@ void AboutDialog::_build_ui(const DialogImages& images) {
     powered->setObjectName(QStringLiteral("powered_by"));
     powered->setStyleSheet(QLatin1String(kMakerLabelStyle));
     powered->setTextFormat(Qt::RichText);
-    powered->setOpenExternalLinks(true);
+    route_links(*powered);
     maker_layout->addWidget(powered, 1);
     main_layout->addWidget(maker);
 
@@ -181,8 +182,7 @@ void AboutDialog::_build_ui(const DialogImages& images) {
     visit->setStyleSheet(QLatin1String(kVisitStyle));
     // Return closes the dialog rather than opening a browser.
     visit->setAutoDefault(false);
-    connect(visit, &QPushButton::clicked, this,
-            [] { QDesktopServices::openUrl(QUrl(COMPANY_URL)); });
+    connect(visit, &QPushButton::clicked, this, [this] { open_link(QUrl(COMPANY_URL), this); });
     buttons->addWidget(visit);
     buttons->addStretch(1);
     auto* close = new QPushButton(QStringLiteral("Close"));

@@ -1,14 +1,17 @@
 #include "velvix/ui/settings_dialog.h"
 
 #include "velvix/config.h"
+#include "velvix/core/autostart.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/digital_themes.h"
+#include "velvix/ui/link_opener.h"
 #include "velvix/ui/watch_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -346,8 +349,11 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
                                    QStringLiteral("Always on Top (Keep above other windows)"));
     chk_lock_pos = make_check(QStringLiteral("chk_lock_pos"),
                               QStringLiteral("Lock Position (Prevent dragging)"));
+    chk_start_at_login =
+        make_check(QStringLiteral("chk_start_at_login"), QStringLiteral("Start Velvix at login"));
     window_layout->addWidget(chk_always_on_top);
     window_layout->addWidget(chk_lock_pos);
+    window_layout->addWidget(chk_start_at_login);
     window_layout->addLayout(
         caption_row(QStringLiteral("Gadget Size Scale:"), slider_scale, lbl_scale_val));
     window_layout->addLayout(
@@ -372,7 +378,7 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
                             COMPANY_NAME.toHtmlEscaped()));
     maker_link->setObjectName(QStringLiteral("maker_link"));
     maker_link->setTextFormat(Qt::RichText);
-    maker_link->setOpenExternalLinks(true);
+    route_links(*maker_link);
     footer->addWidget(maker_link);
     footer->addStretch();
     auto* apply = new QPushButton(QStringLiteral("Apply Changes"));
@@ -406,6 +412,7 @@ void SettingsDialog::_load_current_values() {
     chk_day->setChecked(sm.get_bool("show_day_of_week", true));
     chk_always_on_top->setChecked(sm.get_bool("always_on_top", true));
     chk_lock_pos->setChecked(sm.get_bool("locked_position", false));
+    chk_start_at_login->setChecked(starts_at_login());
 
     const auto load_slider = [this](QSlider* slider, QLabel* label, const char* key,
                                     double fallback, SliderUnit unit) {
@@ -450,6 +457,11 @@ void SettingsDialog::_apply_and_save() {
     changes["flash_intensity"] = slider_flash_intensity->value() / 100.0;
 
     sm.update(changes);
+    // Not a setting: the autostart folder itself says whether Velvix starts at login.
+    if (chk_start_at_login->isChecked() != starts_at_login())
+        set_start_at_login(chk_start_at_login->isChecked(),
+                           QCoreApplication::applicationFilePath());
+    chk_start_at_login->setChecked(starts_at_login());
     emit sig_settings_changed(changes);
 }
 

@@ -71,6 +71,7 @@ private:
     QPushButton* btn_test_flash = nullptr;
     QCheckBox* chk_always_on_top = nullptr;
     QCheckBox* chk_lock_pos = nullptr;
+    QCheckBox* chk_start_at_login = nullptr;
     QSlider* slider_scale = nullptr;
     QLabel* lbl_scale_val = nullptr;
     QSlider* slider_opacity = nullptr;

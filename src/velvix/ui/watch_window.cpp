@@ -8,7 +8,9 @@
 #include "velvix/ui/about_dialog.h"
 #include "velvix/ui/alert_geometry.h"
 #include "velvix/ui/analog_renderer.h"
+#include "velvix/ui/desktop_hints.h"
 #include "velvix/ui/digital_renderer.h"
+#include "velvix/ui/link_opener.h"
 #include "velvix/ui/painter_state_guard.h"
 #include "velvix/ui/settings_dialog.h"
 
@@ -29,6 +31,7 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QRadialGradient>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -45,18 +48,23 @@ bool on_wayland() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-// Users pick 0.8 to 2.0; anything outside this band came from a hand-edited file.
-constexpr double kMinScale = 0.1;
-constexpr double kMaxScale = 10.0;
 constexpr double kDefaultScale = 1.0;
 constexpr double kDefaultOpacity = 1.0;
-constexpr int kCoordinateLimit = QWIDGETSIZE_MAX;
 constexpr int kTickIntervalMs = 16;
 
-double sane_scale(double scale) {
-    if (std::isnan(scale))
-        return kDefaultScale;
-    return std::clamp(scale, kMinScale, kMaxScale);
+// Where the window sits is the program's own matter only on a desktop that lets it say so and
+// that the user sees: not under Wayland, where the compositor places it, nor on the offscreen
+// platform, whose one screen is an invention of the plugin.
+bool places_itself() {
+    const QString platform = QGuiApplication::platformName();
+    return !on_wayland() && platform != u"offscreen" && platform != u"minimal";
+}
+
+QList<QRect> available_areas() {
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas << screen->availableGeometry();
+    return areas;
 }
 
 std::string utf8(const QString& text) {
@@ -113,27 +121,6 @@ void fill_ambient(QPainter& painter, const QRectF& rect, AlertFace face, const A
 
 } // namespace
 
-QSize window_size_for(FaceKind face, double scale) {
-    const double s = sane_scale(scale);
-    const bool digital = face == FaceKind::Digital;
-    const double base_w = digital ? DIGITAL_BASE_WIDTH : ANALOG_BASE_WIDTH;
-    const double base_h = digital ? DIGITAL_BASE_HEIGHT : ANALOG_BASE_HEIGHT;
-    return {static_cast<int>(base_w * s), static_cast<int>(base_h * s)};
-}
-
-QPoint centred_top_left(const QRect& current, const QSize& size) {
-    const QPoint c = current.center();
-    return {window_coordinate(c.x() - size.width() / 2.0),
-            window_coordinate(c.y() - size.height() / 2.0)};
-}
-
-int window_coordinate(double value) {
-    if (std::isnan(value))
-        return 0;
-    const double limit = kCoordinateLimit;
-    return static_cast<int>(std::clamp(value, -limit, limit));
-}
-
 WatchWindow::WatchWindow(SettingsManager& settings_manager, WindowClocks clocks)
     : WatchWindow(&settings_manager, std::move(clocks)) {}
 
@@ -151,6 +138,7 @@ WatchWindow::WatchWindow(SettingsManager* shared_store, WindowClocks clocks)
     setAttribute(Qt::WA_TranslucentBackground);
     _update_window_flags();
     _apply_geometry(false);
+    _follow_screen_changes();
 
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &WatchWindow::_on_tick);
@@ -231,15 +219,10 @@ void WatchWindow::_apply_geometry(bool center_on_existing) {
 
     const QPoint stored{window_coordinate(sm.get_real("window_x", 100.0)),
                         window_coordinate(sm.get_real("window_y", 100.0))};
-    QPoint top_left;
-    if (center_on_existing && size == geometry().size()) {
-        // Re-centring at an unchanged size would only creep one pixel up and left on every
-        // call (the centre is halved the integer way), so the window stays where it is.
-        top_left = geometry().topLeft();
-    } else if (center_on_existing) {
-        top_left = centred_top_left(geometry(), size);
-    } else {
-        top_left = stored;
+    QPoint top_left = center_on_existing ? centred_top_left(geometry(), size) : stored;
+    if (places_itself()) {
+        if (const auto on_screen = position_on_screens(QRect(top_left, size), available_areas()))
+            top_left = *on_screen;
     }
 
     setMinimumSize(0, 0);
@@ -247,10 +230,7 @@ void WatchWindow::_apply_geometry(bool center_on_existing) {
     setGeometry(QRect(top_left, size));
     setFixedSize(size);
 
-    double opacity = sm.get_real("opacity", kDefaultOpacity);
-    if (!std::isfinite(opacity))
-        opacity = kDefaultOpacity;
-    setWindowOpacity(opacity);
+    setWindowOpacity(usable_opacity(sm.get_real("opacity", kDefaultOpacity)));
 
     // A Wayland compositor places the window itself and never tells where, so the position
     // the window believes it has means nothing there; the stored one is kept for the next
@@ -258,6 +238,65 @@ void WatchWindow::_apply_geometry(bool center_on_existing) {
     const QPoint kept = on_wayland() ? stored : top_left;
     sm.set("window_x", kept.x());
     sm.set("window_y", kept.y());
+}
+
+void WatchWindow::_keep_on_screen() {
+    if (!places_itself())
+        return;
+    const auto on_screen = position_on_screens(geometry(), available_areas());
+    if (!on_screen)
+        return;
+    move(*on_screen);
+    sm.set("window_x", on_screen->x());
+    sm.set("window_y", on_screen->y());
+}
+
+void WatchWindow::_follow_screen_changes() {
+    // The toolkit may still be moving the window off a screen that went away when it reports
+    // the change, so the check runs once the event loop has settled that.
+    const auto recheck = [this] {
+        QTimer::singleShot(0, this, &WatchWindow::_keep_on_screen);
+    };
+    const auto watch = [this, recheck](QScreen* screen) {
+        connect(screen, &QScreen::availableGeometryChanged, this, recheck);
+        connect(screen, &QScreen::geometryChanged, this, recheck);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [watch, recheck](QScreen* screen) {
+        watch(screen);
+        recheck();
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, recheck);
+}
+
+void WatchWindow::present_to_user() {
+    show();
+    raise();
+    activateWindow();
+    trigger_visual_flash(std::nullopt, QStringLiteral("Live Preview"));
+}
+
+void WatchWindow::showEvent(QShowEvent* event) {
+    // Sent just before the window is mapped, which is when a window manager reads the hints;
+    // every change of flags maps the window afresh. Once the manager shows it, they are asked
+    // for again.
+    if (QWindow* handle = windowHandle()) {
+        set_gadget_desktop_hints(*handle, HintMoment::BeforeMap);
+        _hints_requested = false;
+        handle->installEventFilter(this);
+    }
+    QWidget::showEvent(event);
+}
+
+bool WatchWindow::eventFilter(QObject* watched, QEvent* event) {
+    QWindow* handle = windowHandle();
+    if (watched == handle && event->type() == QEvent::Expose && handle->isExposed() &&
+        !_hints_requested) {
+        _hints_requested = true;
+        set_gadget_desktop_hints(*handle, HintMoment::Managed);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void WatchWindow::_open_settings_dialog() {
@@ -429,7 +468,7 @@ std::unique_ptr<QMenu> WatchWindow::_build_context_menu() {
     connect(add_plain(*menu, QStringLiteral("ℹ️ About ") + APP_NAME + QStringLiteral("...")),
             &QAction::triggered, this, &WatchWindow::_open_about_dialog);
     connect(add_plain(*menu, QStringLiteral("🌐 Visit ") + COMPANY_NAME), &QAction::triggered, this,
-            [] { QDesktopServices::openUrl(QUrl(COMPANY_URL)); });
+            [this] { open_link(QUrl(COMPANY_URL), this); });
     menu->addSeparator();
 
     connect(add_plain(*menu, QStringLiteral("✖ Exit Velvix")), &QAction::triggered, this,
@@ -477,7 +516,7 @@ void WatchWindow::_set_scale(double scale) {
 
 void WatchWindow::_set_opacity(double opacity) {
     sm.set("opacity", opacity);
-    setWindowOpacity(opacity);
+    setWindowOpacity(usable_opacity(opacity));
 }
 
 void WatchWindow::_on_tick() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velvix/ui/window_placement.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -28,19 +30,6 @@ struct WindowClocks {
     std::function<QDateTime()> wall;   // local wall clock; empty means the system clock
     std::function<double()> monotonic; // seconds from any fixed origin; empty means steady clock
 };
-
-enum class FaceKind { Digital, Analog };
-
-// The window's size for a face at a scale: the base size times the scale, truncated toward
-// zero. Scales far outside anything a user can pick are clamped first, so the size stays
-// within what the toolkit accepts.
-QSize window_size_for(FaceKind face, double scale);
-// The top-left corner that puts a window of `size` about the centre of `current`, with the
-// centre halved the toolkit's integer way and the offset truncated toward zero.
-QPoint centred_top_left(const QRect& current, const QSize& size);
-// A stored coordinate as a window position: truncated toward zero and kept far enough inside
-// the int range that the window's right and bottom edges still fit.
-int window_coordinate(double value);
 
 // The gadget: a frameless, translucent top-level window that shows the clock face.
 class WatchWindow : public QWidget {
@@ -81,6 +70,12 @@ public:
     void _set_scale(double scale);
     void _set_opacity(double opacity);
 
+    // Brings the gadget to the user's eye: shown, raised and playing a short alert, for a second
+    // start that found this one running.
+    void present_to_user();
+    // Moves a window that is not wholly on the screens onto the nearest one, and stores where.
+    void _keep_on_screen();
+
     SettingsManager& settings() const { return sm; }
     QTimer* tick_timer() const { return timer; }
 
@@ -120,6 +115,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     WatchWindow(SettingsManager* shared_store, WindowClocks clocks);
@@ -131,6 +128,7 @@ private:
 
     void _auto_switch_step(const TimeSnapshot& snapshot, const QString& mode);
     void _alert_step(const TimeSnapshot& snapshot);
+    void _follow_screen_changes();
     void _paint_face(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
                      const QString& mode) const;
     void _paint_alert(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
@@ -145,6 +143,8 @@ private:
     double _flash_duration = 1.5;
     QString _flash_reason;
     QTimer* timer = nullptr;
+    // Whether the gadget hints were asked of the window manager since the window was last shown.
+    bool _hints_requested = false;
 };
 
 } // namespace velvix

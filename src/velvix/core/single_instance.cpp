@@ -1,0 +1,144 @@
+#include "velvix/core/single_instance.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <algorithm>
+
+namespace velvix {
+
+namespace {
+
+const QByteArray kShowRequest = QByteArrayLiteral("show\n");
+const QByteArray kShowAnswer = QByteArrayLiteral("shown\n");
+
+// A gadget that has just taken the lock listens a moment later, and answers once its event loop
+// runs, which under load can take seconds. One that never answers (stopped, say) is given up on.
+constexpr std::chrono::milliseconds kAnswerWait{10000};
+constexpr std::chrono::milliseconds kRetryPause{100};
+
+int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long long>(left.count(), 1));
+}
+
+QString runtime_dir() {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return dir.isEmpty() ? QDir::tempPath() : dir;
+}
+
+// A display name as part of a file name.
+QString file_name_part(QString name) {
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_.-]"));
+    name.replace(unsafe, QStringLiteral("_"));
+    return name.isEmpty() ? QStringLiteral("default") : name;
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString& display, QObject* parent)
+    : QObject(parent)
+    , m_lock_path(QDir(runtime_dir())
+                      .filePath(QStringLiteral("velvix-%1.lock").arg(file_name_part(display))))
+    , m_socket_path(QDir(runtime_dir())
+                        .filePath(QStringLiteral("velvix-%1.socket").arg(file_name_part(display))))
+    , m_lock(m_lock_path) {
+    // A gadget runs for days: its lock must never count as stale because of its age, only
+    // because its owner is gone.
+    m_lock.setStaleLockTime(0);
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::display_name(const QString& platform_name) {
+    if (platform_name.startsWith(QLatin1String("xcb"))) {
+        // ":1" and ":1.0" are the same display to the user.
+        QString display = qEnvironmentVariable("DISPLAY");
+        static const QRegularExpression screen(QStringLiteral("\\.\\d+$"));
+        display.remove(screen);
+        return QStringLiteral("x11-") + display;
+    }
+    if (platform_name.startsWith(QLatin1String("wayland"))) {
+        const QString socket = qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
+        return QStringLiteral("wayland-") + QFileInfo(socket).fileName();
+    }
+    return platform_name;
+}
+
+SingleInstance::Role SingleInstance::claim() {
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
+    for (;;) {
+        if (m_lock.tryLock(0)) {
+            listen();
+            return Role::First;
+        }
+        if (m_lock.error() != QLockFile::LockFailedError) {
+            // No runtime folder to lock in: better two gadgets than none.
+            return Role::First;
+        }
+        if (ask_running_gadget(deadline)) {
+            m_message = QStringLiteral("velvix: already running on this display; the running "
+                                       "gadget was asked to show itself");
+            return Role::Second;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        QThread::msleep(static_cast<unsigned long>(kRetryPause.count()));
+    }
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    m_lock.getLockInfo(&pid, &host, &application);
+    m_message = QStringLiteral("velvix: already running on this display (process %1), but it "
+                               "does not answer; not starting a second one")
+                    .arg(pid);
+    return Role::Second;
+}
+
+bool SingleInstance::ask_running_gadget(std::chrono::steady_clock::time_point deadline) {
+    QLocalSocket socket;
+    socket.connectToServer(m_socket_path);
+    if (!socket.waitForConnected(milliseconds_until(deadline)))
+        return false;
+    socket.write(kShowRequest);
+    if (!socket.waitForBytesWritten(milliseconds_until(deadline)))
+        return false;
+    // The answer tells that the request got past the connection queue into the gadget itself.
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(milliseconds_until(deadline)))
+            return false;
+    }
+    return socket.readLine() == kShowAnswer;
+}
+
+void SingleInstance::listen() {
+    // A socket file left by a killed gadget would make listening fail; the lock shows that
+    // nobody else owns it.
+    QLocalServer::removeServer(m_socket_path);
+    m_server = std::make_unique<QLocalServer>();
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server.get(), &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                if (!socket->canReadLine())
+                    return;
+                if (socket->readLine() == kShowRequest) {
+                    socket->write(kShowAnswer);
+                    socket->flush();
+                    emit show_requested();
+                }
+                socket->disconnectFromServer();
+            });
+        }
+    });
+    m_server->listen(m_socket_path);
+}
+
+} // namespace velvix

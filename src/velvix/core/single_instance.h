@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+class QLocalServer;
+
+namespace velvix {
+
+// One gadget per user and display. The first start holds a lock in the user's runtime folder and
+// listens beside it; a later start finds the lock held, asks the running gadget to show itself
+// and gives way. A lock left by a killed gadget is taken over: the lock records its owner's
+// process, and a lock whose owner is gone does not count.
+class SingleInstance : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Role { First, Second };
+
+    // `display` names the display the gadget shows on, as display_name() gives it.
+    explicit SingleInstance(const QString& display, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // Takes the lock, or tells the gadget that holds it to show itself. After Second, the
+    // process should end; message() says why, in one line.
+    Role claim();
+    const QString& message() const { return m_message; }
+
+    // The display of this process as a short name: the X display without its screen number, the
+    // Wayland socket, or the platform's name where there is neither.
+    static QString display_name(const QString& platform_name);
+
+signals:
+    // Another start asked this one to show itself.
+    void show_requested();
+
+private:
+    bool ask_running_gadget(std::chrono::steady_clock::time_point deadline);
+    void listen();
+
+    QString m_lock_path;
+    QString m_socket_path;
+    QLockFile m_lock;
+    std::unique_ptr<QLocalServer> m_server;
+    QString m_message;
+};
+
+} // namespace velvix

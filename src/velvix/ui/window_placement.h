@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <optional>
+
+namespace velvix {
+
+enum class FaceKind { Digital, Analog };
+
+// What the window takes from the store is kept to what the menu and the dialog can write, so
+// that a hand-edited file cannot make an invisible window that still takes clicks, nor one that
+// covers the screen. The stored text itself is left as the user wrote it.
+inline constexpr double MIN_WINDOW_SCALE = 0.8;
+inline constexpr double MAX_WINDOW_SCALE = 2.0;
+inline constexpr double MIN_WINDOW_OPACITY = 0.3;
+inline constexpr double MAX_WINDOW_OPACITY = 1.0;
+
+// The stored scale as the window uses it: within the writers' range, 1.0 for a value that is
+// not a number.
+double usable_scale(double stored);
+// The stored opacity as the window uses it: within the writers' range, 1.0 for a value that is
+// not a number.
+double usable_opacity(double stored);
+
+// The window's size for a face at a scale: the base size times the usable scale, truncated
+// toward zero.
+QSize window_size_for(FaceKind face, double scale);
+
+// How far the left (or top) edge moves when a side of `from` pixels becomes `to` pixels about
+// the same centre. Half the difference, with a half pixel dropped toward zero, so that going
+// back moves by exactly the opposite amount: a round trip between two sizes ends where it began.
+int centring_offset(int from, int to);
+// The top-left corner that keeps the centre of `current` for a window of `size`.
+QPoint centred_top_left(const QRect& current, const QSize& size);
+
+// A stored coordinate as a window position: truncated toward zero and kept far enough inside
+// the int range that the window's right and bottom edges still fit.
+int window_coordinate(double value);
+
+// Where `window` must go so that the user sees all of it, given the available areas of the
+// screens: nothing when it is already fully inside them (it may span several) or there is no
+// screen. Otherwise the top-left corner that puts it wholly on the nearest screen's area (the one
+// it overlaps most, or the closest one when it overlaps none), moved as little as possible; a
+// window larger than that area keeps its top-left corner on it.
+std::optional<QPoint> position_on_screens(const QRect& window, const QList<QRect>& areas);
+
+} // namespace velvix

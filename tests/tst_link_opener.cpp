@@ -1,0 +1,187 @@
+#include "support/dialog_controls.h"
+#include "support/settings_fixtures.h"
+#include "support/test_home.h"
+
+#include "velvix/config.h"
+#include "velvix/core/settings_manager.h"
+#include "velvix/ui/about_dialog.h"
+#include "velvix/ui/dialog_images.h"
+#include "velvix/ui/link_opener.h"
+#include "velvix/ui/settings_dialog.h"
+#include "velvix/ui/watch_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+using namespace velvix;
+using namespace velvix::test;
+
+// Stands in for the desktop's handler where a test wants the address taken.
+class UrlTaker : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> taken;
+
+public slots:
+    void take(const QUrl& url) { taken << url; }
+};
+
+namespace {
+
+// With nothing on the PATH, every opening fails unless a test installs a handler.
+QList<QMessageBox*> unopened_link_messages() {
+    QList<QMessageBox*> boxes;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget);
+            box && box->objectName() == QLatin1String("unopened_link") && box->isVisible())
+            boxes << box;
+    }
+    return boxes;
+}
+
+void close_messages() {
+    for (QMessageBox* box : unopened_link_messages())
+        box->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QAction* menu_entry(const QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestLinkOpener : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void a_link_that_cannot_be_opened_shows_its_address();
+    void a_link_the_desktop_takes_shows_nothing();
+    void every_maker_link_shows_the_address_when_nothing_opens_it_data();
+    void every_maker_link_shows_the_address_when_nothing_opens_it();
+
+private:
+    QTemporaryDir m_empty_path;
+};
+
+void TestLinkOpener::initTestCase() {
+    // A desktop without xdg-open or any browser the toolkit knows of; the toolkit looks for
+    // them at the first opening.
+    QVERIFY(m_empty_path.isValid());
+    qputenv("PATH", QFile::encodeName(m_empty_path.path()));
+    qunsetenv("BROWSER");
+    qunsetenv("DEFAULT_BROWSER");
+}
+
+void TestLinkOpener::init() {
+    QVERIFY(wipe_stores());
+}
+
+void TestLinkOpener::cleanup() {
+    close_messages();
+}
+
+void TestLinkOpener::a_link_that_cannot_be_opened_shows_its_address() {
+    QWidget parent;
+    const QUrl url(COMPANY_URL);
+    QVERIFY(!open_link(url, &parent));
+
+    const QList<QMessageBox*> boxes = unopened_link_messages();
+    QCOMPARE(boxes.size(), 1);
+    QMessageBox* box = boxes.first();
+    QCOMPARE(box->informativeText(), url.toDisplayString());
+    QVERIFY(box->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QCOMPARE(box->parentWidget(), &parent);
+    // Not a modal loop of its own: the caller, and the clock behind it, go on at once.
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->windowModality(), Qt::WindowModal);
+}
+
+void TestLinkOpener::a_link_the_desktop_takes_shows_nothing() {
+    UrlTaker taker;
+    const QUrl url(COMPANY_URL);
+    QDesktopServices::setUrlHandler(url.scheme(), &taker, "take");
+    const bool opened = open_link(url, nullptr);
+    QDesktopServices::unsetUrlHandler(url.scheme());
+    QVERIFY(opened);
+    QCOMPARE(taker.taken, QList<QUrl>{url});
+    QVERIFY(unopened_link_messages().isEmpty());
+}
+
+void TestLinkOpener::every_maker_link_shows_the_address_when_nothing_opens_it_data() {
+    QTest::addColumn<QString>("where");
+    QTest::newRow("menu: Visit") << QStringLiteral("menu");
+    QTest::newRow("settings dialog: maker link") << QStringLiteral("settings");
+    QTest::newRow("about dialog: Visit button") << QStringLiteral("about visit");
+    QTest::newRow("about dialog: developer link") << QStringLiteral("about developer");
+    QTest::newRow("about dialog: powered-by link") << QStringLiteral("about powered");
+    QTest::newRow("about dialog: overview document link") << QStringLiteral("about overview");
+}
+
+void TestLinkOpener::every_maker_link_shows_the_address_when_nothing_opens_it() {
+    QFETCH(QString, where);
+
+    SettingsManager store;
+    WatchWindow window(store);
+    std::unique_ptr<QMenu> menu;
+    std::unique_ptr<QWidget> dialog;
+    if (where == u"menu") {
+        menu = window._build_context_menu();
+        QAction* visit = menu_entry(*menu, QStringLiteral("🌐 Visit Quorvane"));
+        QVERIFY(visit);
+        visit->trigger();
+    } else if (where == u"settings") {
+        dialog = std::make_unique<SettingsDialog>(store, &window);
+        auto* link = control<QLabel>(*dialog, "maker_link");
+        QVERIFY(link);
+        QVERIFY(!link->openExternalLinks());
+        emit link->linkActivated(COMPANY_URL);
+    } else {
+        dialog = std::make_unique<AboutDialog>(DialogImages{}, &window);
+        if (where == u"about visit") {
+            QPushButton* visit = button(*dialog, QStringLiteral("🌐 Visit Quorvane"));
+            QVERIFY(visit);
+            visit->click();
+        } else if (where == u"about overview") {
+            auto* browser = control<QTextBrowser>(*dialog, "overview");
+            QVERIFY(browser);
+            QVERIFY(!browser->openExternalLinks());
+            emit browser->anchorClicked(QUrl(COMPANY_URL));
+        } else {
+            auto* label =
+                control<QLabel>(*dialog, where == u"about developer" ? "developer" : "powered_by");
+            QVERIFY(label);
+            QVERIFY(!label->openExternalLinks());
+            emit label->linkActivated(COMPANY_URL);
+        }
+    }
+
+    const QList<QMessageBox*> boxes = unopened_link_messages();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first()->informativeText(), QUrl(COMPANY_URL).toDisplayString());
+    close_messages();
+}
+
+VELVIX_TEST_MAIN(TestLinkOpener, QApplication)
+#include "tst_link_opener.moc"
