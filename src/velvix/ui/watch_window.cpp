@@ -20,6 +20,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLinearGradient>
@@ -555,17 +556,20 @@ void WatchWindow::_render_flash_overlay(QPainter& painter, const QRectF& rect, d
     const BadgeLook look = badge_look(envelope);
     if (!look.visible)
         return;
-    const QRectF box = badge_box(rect, alert_face_for(mode));
+    QFont font(QStringLiteral("Segoe UI"), 8);
+    font.setBold(true);
+    const QFontMetricsF metrics(font);
+    const QString text = badge_text_for(snapshot);
+    const QRectF box = badge_box(rect, alert_face_for(mode), metrics.horizontalAdvance(text));
     painter.setPen(QPen(with_alpha(secondary, look.border_alpha), BADGE_BORDER_WIDTH));
     painter.setBrush(with_alpha(QColor(0x07, 0x0B, 0x14), look.pill_alpha));
     painter.drawRoundedRect(box, BADGE_CORNER_RADIUS, BADGE_CORNER_RADIUS);
 
-    QFont font(QStringLiteral("Segoe UI"), 8);
-    font.setBold(true);
     painter.setFont(font);
     painter.setPen(with_alpha(secondary, look.text_alpha));
     painter.setClipRect(box, Qt::IntersectClip);
-    painter.drawText(box, Qt::AlignCenter, badge_text_for(snapshot));
+    painter.drawText(box, Qt::AlignCenter,
+                     metrics.elidedText(text, Qt::ElideRight, badge_text_room(box)));
 }
 
 void WatchWindow::_render_aurora_sweep(QPainter& painter, const QRectF& rect, double progress,
