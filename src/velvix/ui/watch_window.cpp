@@ -8,6 +8,7 @@
 #include "velvix/ui/about_dialog.h"
 #include "velvix/ui/alert_geometry.h"
 #include "velvix/ui/analog_renderer.h"
+#include "velvix/ui/dialog_placement.h"
 #include "velvix/ui/digital_renderer.h"
 #include "velvix/ui/painter_state_guard.h"
 #include "velvix/ui/settings_dialog.h"
@@ -263,6 +264,8 @@ void WatchWindow::_apply_geometry(bool center_on_existing) {
 
 void WatchWindow::_open_settings_dialog() {
     SettingsDialog dialog(sm, this);
+    // Beside the gadget, not over it: the test buttons and Apply act on it while it shows.
+    fit_beside(dialog, *this);
     connect(&dialog, &SettingsDialog::sig_settings_changed, this,
             &WatchWindow::_on_settings_updated);
     dialog.exec();
@@ -278,6 +281,7 @@ void WatchWindow::_on_settings_updated(const nlohmann::ordered_json& /*settings_
 
 void WatchWindow::_open_about_dialog() {
     AboutDialog dialog(this);
+    fit_beside(dialog, *this);
     dialog.exec();
 }
 
