@@ -311,14 +311,49 @@ bool matches_preset(double stored, double preset) {
     return std::abs(stored - preset) < kPresetTolerance;
 }
 
-// Set on the top menu only: the sub-menus are its children and take it from there.
-const QString kMenuStyleSheet =
-    QStringLiteral("QMenu { background-color: #111827; color: #F3F4F6; border: 1px solid #374151;"
-                   " border-radius: 8px; padding: 6px; font-family: \"Segoe UI\", sans-serif;"
-                   " font-size: 12px; }"
-                   "QMenu::item { padding: 6px 24px 6px 12px; border-radius: 4px; }"
-                   "QMenu::item:selected { background-color: #2563EB; color: #FFFFFF; }"
-                   "QMenu::separator { height: 1px; background-color: #1F2937; margin: 4px 0px; }");
+// Set on the top menu only: the sub-menus are its children and take it from there. The rows'
+// padding and the separators' margins are parameters: a screen too short for the designed
+// rows gets tighter ones, since the toolkit would otherwise split the menu into columns.
+QString menu_style_sheet(int item_padding, int separator_margin) {
+    return QStringLiteral(
+               "QMenu { background-color: #111827; color: #F3F4F6; border: 1px solid #374151;"
+               " border-radius: 8px; padding: 6px; font-family: \"Segoe UI\", sans-serif;"
+               " font-size: 12px; }"
+               "QMenu::item { padding: %1px 24px %1px 12px; border-radius: 4px; }"
+               "QMenu::item:selected { background-color: #2563EB; color: #FFFFFF; }"
+               "QMenu::separator { height: 1px; background-color: #1F2937; margin: %2px 0px; }")
+        .arg(item_padding)
+        .arg(separator_margin);
+}
+
+struct MenuSpacing {
+    int item_padding;
+    int separator_margin;
+};
+
+// As designed first, then tighter; the last one holds the menu in one column on a screen
+// of about 480 logical pixels.
+constexpr MenuSpacing kMenuSpacings[] = {{6, 4}, {4, 3}, {2, 2}};
+
+bool in_one_column(QMenu& menu) {
+    const QList<QAction*> entries = menu.actions();
+    if (entries.isEmpty())
+        return true;
+    menu.ensurePolished();
+    // The size hint lays the entries out for the screen, in columns where it is too short.
+    menu.sizeHint();
+    return menu.actionGeometry(entries.first()).left() ==
+           menu.actionGeometry(entries.last()).left();
+}
+
+// The tightest spacing needed to keep the menu in one column, where any does.
+void fit_menu_to_screen(QMenu& menu) {
+    for (const MenuSpacing& spacing : kMenuSpacings) {
+        menu.setStyleSheet(menu_style_sheet(spacing.item_padding, spacing.separator_margin));
+        if (in_one_column(menu))
+            return;
+    }
+}
 
 // A single "&" in an entry's text would mark a keyboard mnemonic and vanish from the entry;
 // several entries, and style names from the catalogue, carry one to be shown as it is.
@@ -345,7 +380,6 @@ QAction* add_checkable(QMenu& menu, const QString& text, bool checked) {
 
 std::unique_ptr<QMenu> WatchWindow::_build_context_menu() {
     auto menu = std::make_unique<QMenu>(this);
-    menu->setStyleSheet(kMenuStyleSheet);
 
     // Toggles that only persist: the face, the drag and the tick read them when they next run.
     const auto add_setting_toggle = [this](QMenu& into, const QString& text, const char* key,
@@ -439,6 +473,7 @@ std::unique_ptr<QMenu> WatchWindow::_build_context_menu() {
 
     connect(add_plain(*menu, QStringLiteral("✖ Exit Velvix")), &QAction::triggered, this,
             &QWidget::close);
+    fit_menu_to_screen(*menu);
     return menu;
 }
 
