@@ -10,6 +10,7 @@
 #include "velvix/ui/analog_renderer.h"
 #include "velvix/ui/dialog_placement.h"
 #include "velvix/ui/digital_renderer.h"
+#include "velvix/ui/menu_emoji.h"
 #include "velvix/ui/painter_state_guard.h"
 #include "velvix/ui/settings_dialog.h"
 
@@ -361,12 +362,24 @@ QString shown_literally(QString text) {
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+// An entry's leading emoji goes to its icon column: drawn from the emoji font it shows in
+// colour, and the texts of entries with and without one start at the same place.
 QAction* add_plain(QMenu& menu, const QString& text) {
-    return menu.addAction(shown_literally(text));
+    const LeadingEmoji split = split_leading_emoji(text);
+    if (split.emoji.isEmpty())
+        return menu.addAction(shown_literally(text));
+    QAction* action = menu.addAction(emoji_icon(split.emoji), shown_literally(split.rest));
+    keep_menu_entry_label(*action, text);
+    return action;
 }
 
 QMenu* add_sub_menu(QMenu& menu, const QString& title) {
-    return menu.addMenu(shown_literally(title));
+    const LeadingEmoji split = split_leading_emoji(title);
+    if (split.emoji.isEmpty())
+        return menu.addMenu(shown_literally(title));
+    QMenu* sub_menu = menu.addMenu(emoji_icon(split.emoji), shown_literally(split.rest));
+    keep_menu_entry_label(*sub_menu->menuAction(), title);
+    return sub_menu;
 }
 
 QAction* add_checkable(QMenu& menu, const QString& text, bool checked) {
