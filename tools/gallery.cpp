@@ -4,7 +4,8 @@
 //
 //   velvix_gallery [output-folder]      (default: gallery)
 //
-// Writes <output-folder>/gallery.png, <output-folder>/faces/<mode>-<theme>-<percent>.png,
+// Writes <output-folder>/gallery.png, sizes-digital.jpg, sizes-analog.jpg, hidpi.jpg,
+// <output-folder>/faces/<mode>-<theme>-<percent>[@2x].png,
 // <output-folder>/alerts.png, <output-folder>/alerts/<style>-<mode>-<percent>.png and
 // <output-folder>/alerts/palette-<palette>.png.
 
@@ -138,37 +139,33 @@ QString size_detail(QSize size, double scale, qreal ratio) {
 
 // The face as a screen of `ratio` device pixels per window pixel shows it. The picture keeps
 // its pixels and forgets the ratio, so the sheet shows every device pixel.
-template <typename Draw> QImage face_image(QSize size, qreal ratio, Draw draw) {
+template <typename Theme>
+FaceShot face_shot(FaceMode mode, const QString& key, const Theme& theme,
+                   const TimeSnapshot& snapshot, double scale, qreal ratio) {
+    const QSize size = window_size(mode, scale);
     QImage image = transparent_image(size * ratio);
     image.setDevicePixelRatio(ratio);
     {
         QPainter painter(&image);
-        draw(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+        const QRectF rect(QPointF(0, 0), QSizeF(size));
+        if constexpr (std::is_same_v<Theme, DigitalTheme>)
+            DigitalRenderer::render(painter, rect, snapshot, theme);
+        else
+            AnalogRenderer::render(painter, rect, snapshot, theme);
     }
     image.setDevicePixelRatio(1.0);
-    return image;
+    return {face_file_name(mode, key, scale, ratio), theme.icon + QLatin1Char(' ') + theme.name,
+            size_detail(size, scale, ratio), std::move(image)};
 }
 
 FaceShot digital_shot(const QString& key, const DigitalTheme& theme, const TimeSnapshot& snapshot,
                       double scale, qreal ratio = 1.0) {
-    const QSize size = window_size(FaceMode::Digital, scale);
-    QImage image = face_image(size, ratio, [&](QPainter& painter, const QRectF& rect) {
-        DigitalRenderer::render(painter, rect, snapshot, theme);
-    });
-    return {face_file_name(FaceMode::Digital, key, scale, ratio),
-            theme.icon + QLatin1Char(' ') + theme.name, size_detail(size, scale, ratio),
-            std::move(image)};
+    return face_shot(FaceMode::Digital, key, theme, snapshot, scale, ratio);
 }
 
 FaceShot analog_shot(const QString& key, const AnalogTheme& theme, const TimeSnapshot& snapshot,
                      double scale, qreal ratio = 1.0) {
-    const QSize size = window_size(FaceMode::Analog, scale);
-    QImage image = face_image(size, ratio, [&](QPainter& painter, const QRectF& rect) {
-        AnalogRenderer::render(painter, rect, snapshot, theme);
-    });
-    return {face_file_name(FaceMode::Analog, key, scale, ratio),
-            theme.icon + QLatin1Char(' ') + theme.name, size_detail(size, scale, ratio),
-            std::move(image)};
+    return face_shot(FaceMode::Analog, key, theme, snapshot, scale, ratio);
 }
 
 QString moment_text(const TimeSnapshot& snapshot) {
@@ -199,13 +196,9 @@ SheetSection sizes_section(FaceMode mode, const TimeSnapshot& snapshot) {
         (digital ? QStringLiteral("Digital faces") : QStringLiteral("Analog faces")) +
             QStringLiteral(" at 80 %, 100 %, 125 %, 150 % and 200 % · ") + moment_text(snapshot),
         {}};
-    const auto add_sizes = [&](const auto& key, const auto& theme) {
-        for (const double scale : PRESET_SCALES) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(theme)>, DigitalTheme>)
-                section.shots.append(digital_shot(key, theme, snapshot, scale));
-            else
-                section.shots.append(analog_shot(key, theme, snapshot, scale));
-        }
+    const auto add_sizes = [&](const QString& key, const auto& theme) {
+        for (const double scale : PRESET_SCALES)
+            section.shots.append(face_shot(mode, key, theme, snapshot, scale, 1.0));
     };
     if (digital) {
         for (const auto& [key, theme] : DIGITAL_THEMES)
