@@ -155,7 +155,7 @@ private slots:
     void clearing_always_on_top_keeps_the_window_mapped();
     void exit_ends_the_program_with_status_zero();
     void settings_dialog_apply_with_the_other_mode_resizes_the_window();
-    void about_dialog_opens_and_closes();
+    void about_dialog_opens_beside_the_gadget_and_closes();
 
 private:
     Status move_pointer(QPoint to) const;
@@ -349,6 +349,8 @@ void TestX11Menu::settings_dialog_apply_with_the_other_mode_resizes_the_window()
     VERIFY_OK(choose_from_menu(kToSettings));
     const auto shown = wait_for_named(m_session, gadget.pid(), kSettingsName);
     VERIFY_OK(shown);
+    // Beside the card, so what Apply and the test buttons do shows.
+    QVERIFY(!shown->geometry.intersects(kFirstStart));
 
     // The same dialog laid out here, at the same fonts, tells where its controls are.
     velvix::SettingsManager store;
@@ -398,15 +400,20 @@ void TestX11Menu::settings_dialog_apply_with_the_other_mode_resizes_the_window()
     VERIFY_OK(wait_until_gone(m_session, gadget.pid(), kSettingsName));
 }
 
-void TestX11Menu::about_dialog_opens_and_closes() {
+void TestX11Menu::about_dialog_opens_beside_the_gadget_and_closes() {
     GadgetHome home;
     GadgetProcess gadget(m_session, home, kBinary);
     VERIFY_OK(gadget.start());
 
+    VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kFirstStart));
     VERIFY_OK(choose_from_menu(kToAbout));
     const auto shown = wait_for_named(m_session, gadget.pid(), kAboutName);
     VERIFY_OK(shown);
     QCOMPARE(shown->geometry.size(), QSize(580, 560));
+    // Beside the card, where the screen has room, and wholly on the screen.
+    QVERIFY2(shown->geometry.left() > kFirstStart.right() + 12,
+             qPrintable(QStringLiteral("the dialog starts at x %1").arg(shown->geometry.left())));
+    QVERIFY(QRect(QPoint(0, 0), X11Session::SCREEN_SIZE).contains(shown->geometry));
 
     VERIFY_OK(press_keys({QStringLiteral("Escape")}));
     VERIFY_OK(wait_until_gone(m_session, gadget.pid(), kAboutName));
