@@ -36,12 +36,12 @@ QPixmap emoji_pixmap(const QString& emoji, int size, QIcon::State state) {
     QRectF glyph_box(0, 0, size, size);
     if (state == QIcon::On) {
         // The check mark's stand-in: the menu's accent as a ring around a smaller emoji.
-        const qreal ring = size / 12.0;
+        const qreal ring = size / 9.0;
         painter.setPen(QPen(QColor(0x38, 0xBD, 0xF8), ring));
-        painter.setBrush(QColor(0x25, 0x63, 0xEB, 110));
+        painter.setBrush(QColor(0x25, 0x63, 0xEB, 170));
         painter.drawRoundedRect(QRectF(ring / 2, ring / 2, size - ring, size - ring), size / 5.0,
                                 size / 5.0);
-        glyph_box.adjust(size * 0.16, size * 0.16, -size * 0.16, -size * 0.16);
+        glyph_box.adjust(size * 0.18, size * 0.18, -size * 0.18, -size * 0.18);
     }
     QFont font(QStringLiteral("Noto Color Emoji"));
     font.setPixelSize(static_cast<int>(glyph_box.height() * 0.82));
