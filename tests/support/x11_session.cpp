@@ -259,8 +259,9 @@ bool stores_mode_at(const nlohmann::ordered_json& json, const QString& mode, QPo
            json_member(json, "window_y") == QString::number(position.y());
 }
 
-X11Session::X11Session()
-    : m_dir(QDir::tempPath() + QStringLiteral("/velvix-x11-XXXXXX")) {}
+X11Session::X11Session(QSize screen_size)
+    : m_screen_size(screen_size)
+    , m_dir(QDir::tempPath() + QStringLiteral("/velvix-x11-XXXXXX")) {}
 
 X11Session::~X11Session() {
     stop();
@@ -308,8 +309,8 @@ Status X11Session::start_server() {
         {QStringLiteral("-c"),
          QStringLiteral("exec Xvfb -displayfd 3 -screen 0 %1x%2x24 -nolisten tcp -noreset "
                         "-fbdir \"$1\" 3>\"$2\"")
-             .arg(SCREEN_SIZE.width())
-             .arg(SCREEN_SIZE.height()),
+             .arg(m_screen_size.width())
+             .arg(m_screen_size.height()),
          QStringLiteral("sh"), frame_buffer_dir, display_file});
     m_server->setProcessChannelMode(QProcess::MergedChannels);
     m_server->setStandardOutputFile(path(QStringLiteral("xvfb.log")));

@@ -122,7 +122,7 @@ class X11Session {
 public:
     static constexpr QSize SCREEN_SIZE{1280, 800};
 
-    X11Session();
+    explicit X11Session(QSize screen_size = SCREEN_SIZE);
     ~X11Session();
     X11Session(const X11Session&) = delete;
     X11Session& operator=(const X11Session&) = delete;
@@ -175,6 +175,7 @@ private:
     Status xdotool(const QStringList& arguments) const;
     QString path(const QString& name) const;
 
+    QSize m_screen_size;
     QTemporaryDir m_dir;
     QString m_display;
     std::unique_ptr<QProcess> m_server;

@@ -112,7 +112,7 @@ int digital_fitted_time_point_size(const QRectF& rect, AmPmMarker marker,
                (marker == AmPmMarker::Absent || digital_ampm_box(rect, advance).has_value());
     };
     const int largest = digital_time_point_size(rect.height());
-    qreal advance = advance_at(largest);
+    const qreal advance = advance_at(largest);
     if (largest <= 1 || fits(advance))
         return largest;
     // The advance grows almost in proportion to the size, so one estimate lands within a
