@@ -519,16 +519,24 @@ void TestAlertCycle::badge_pill_reaches_the_painter_data() {
     QTest::addColumn<QPoint>("inside");
     QTest::addColumn<QPoint>("left_of");
     QTest::addColumn<QPoint>("below");
+    QTest::addColumn<QString>("reason");
 
     // Just inside the pill's left end at its middle row, clear of the centred text; two pixels
     // left of the box; and just below it. The boxes: 190 wide from x = 75 (340 × 140) and from
-    // x = 35 (260 × 260), 162.24 wide from x = 22.88 (208 × 208).
+    // x = 35 (260 × 260), 162.24 wide from x = 22.88 (208 × 208); a reason too long for any
+    // of them takes the window's width less 8 on each side.
+    const QString preview = QStringLiteral("Live Preview");
+    const QString long_reason =
+        QStringLiteral("Hourly Switch · Switched to Analog Mode with the Next Themes");
     QTest::newRow("digital") << MODE_DIGITAL << 1.0 << QSize(340, 140) << QPoint(78, 17)
-                             << QPoint(72, 17) << QPoint(82, 32);
+                             << QPoint(72, 17) << QPoint(82, 32) << preview;
     QTest::newRow("analog") << MODE_ANALOG << 1.0 << QSize(260, 260) << QPoint(38, 25)
-                            << QPoint(32, 25) << QPoint(42, 40);
+                            << QPoint(32, 25) << QPoint(42, 40) << preview;
     QTest::newRow("analog at 0.8") << MODE_ANALOG << 0.8 << QSize(208, 208) << QPoint(26, 25)
-                                   << QPoint(20, 25) << QPoint(30, 40);
+                                   << QPoint(20, 25) << QPoint(30, 40) << preview;
+    QTest::newRow("digital, long reason")
+        << MODE_DIGITAL << 1.0 << QSize(340, 140) << QPoint(11, 17) << QPoint(5, 17)
+        << QPoint(15, 32) << long_reason;
 }
 
 void TestAlertCycle::badge_pill_reaches_the_painter() {
@@ -538,6 +546,7 @@ void TestAlertCycle::badge_pill_reaches_the_painter() {
     QFETCH(QPoint, inside);
     QFETCH(QPoint, left_of);
     QFETCH(QPoint, below);
+    QFETCH(QString, reason);
 
     SettingsManager store;
     store.set("mode", mode.toStdString());
@@ -546,7 +555,7 @@ void TestAlertCycle::badge_pill_reaches_the_painter() {
     QCOMPARE(rig.window.size(), size);
     const QImage plain = rig.paint();
 
-    rig.window.trigger_visual_flash(1.0, QStringLiteral("Live Preview"));
+    rig.window.trigger_visual_flash(1.0, reason);
     rig.clocks.monotonic = rig.window.flash_start_time() + 0.5;
     const QImage frame = rig.paint();
 

@@ -59,6 +59,8 @@ private slots:
     void overlay_skips_the_faded_tail();
     void badge_box_data();
     void badge_box();
+    void badge_growth_data();
+    void badge_growth();
     void badge_text_data();
     void badge_text();
     void aurora_head_makes_one_clockwise_lap_data();
@@ -243,11 +245,52 @@ void TestAlertGeometry::badge_box() {
     QFETCH(AlertFace, face);
     QFETCH(QRectF, box);
 
-    const QRectF actual = velvix::badge_box(rect, face);
+    // A short text: the least width.
+    const QRectF actual = velvix::badge_box(rect, face, 100.0);
+    QCOMPARE(velvix::badge_box(rect, face), actual);
     COMPARE_NEAR(actual.left(), box.left(), 1e-9);
     COMPARE_NEAR(actual.top(), box.top(), 1e-9);
     COMPARE_NEAR(actual.width(), box.width(), 1e-9);
     COMPARE_NEAR(actual.height(), box.height(), 1e-9);
+}
+
+void TestAlertGeometry::badge_growth_data() {
+    QTest::addColumn<QRectF>("rect");
+    QTest::addColumn<AlertFace>("face");
+    QTest::addColumn<double>("advance");
+    QTest::addColumn<QRectF>("box");
+    QTest::addColumn<double>("room");
+
+    // The text keeps 11.5 clear of each end; the pill stops 8 short of each window edge.
+    QTest::newRow("fits the least width")
+        << kDigital << AlertFace::Digital << 167.0 << QRectF(75, 6, 190, 23) << 167.0;
+    QTest::newRow("grows about the centre")
+        << kDigital << AlertFace::Digital << 200.0 << QRectF(58.5, 6, 223, 23) << 200.0;
+    QTest::newRow("stops at the margin, text elided")
+        << kDigital << AlertFace::Digital << 400.0 << QRectF(8, 6, 324, 23) << 301.0;
+    QTest::newRow("analog 208 x 208 keeps 162.24 as its least")
+        << QRectF(0, 0, 208, 208) << AlertFace::Analog << 120.0 << QRectF(22.88, 14, 162.24, 23)
+        << 139.24;
+    QTest::newRow("analog 208 x 208 at the margin")
+        << QRectF(0, 0, 208, 208) << AlertFace::Analog << 300.0 << QRectF(8, 14, 192, 23) << 169.0;
+    QTest::newRow("analog 520 x 520 holds a long reason whole")
+        << QRectF(0, 0, 520, 520) << AlertFace::Analog << 300.0 << QRectF(98.5, 14, 323, 23)
+        << 300.0;
+}
+
+void TestAlertGeometry::badge_growth() {
+    QFETCH(QRectF, rect);
+    QFETCH(AlertFace, face);
+    QFETCH(double, advance);
+    QFETCH(QRectF, box);
+    QFETCH(double, room);
+
+    const QRectF actual = velvix::badge_box(rect, face, advance);
+    COMPARE_NEAR(actual.left(), box.left(), 1e-9);
+    COMPARE_NEAR(actual.top(), box.top(), 1e-9);
+    COMPARE_NEAR(actual.width(), box.width(), 1e-9);
+    COMPARE_NEAR(actual.height(), box.height(), 1e-9);
+    COMPARE_NEAR(badge_text_room(actual), room, 1e-9);
 }
 
 void TestAlertGeometry::badge_text_data() {

@@ -230,9 +230,11 @@ private slots:
     void date_digits();
     void numerals_data();
     void numerals();
+    void date_window_takes_the_three_data();
+    void date_window_takes_the_three();
     void numerals_absent_data();
     void numerals_absent();
-    void oversized_numerals_are_clipped();
+    void numerals_grow_with_the_dial();
     void brand_text_data();
     void brand_text();
     void complication_pixels_data();
@@ -850,6 +852,46 @@ void TestAnalogRenderer::numerals() {
     }
 }
 
+void TestAnalogRenderer::date_window_takes_the_three_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("show_date");
+    QTest::addColumn<QStringList>("texts");
+
+    const QStringList roman = {u"XII"_s, u"III"_s, u"VI"_s, u"IX"_s};
+    const QStringList roman_without_iii = {u"XII"_s, u"VI"_s, u"IX"_s};
+    QTest::newRow("classic with the date") << u"classic_swiss"_s << true << roman_without_iii;
+    QTest::newRow("classic without the date") << u"classic_swiss"_s << false << roman;
+    QTest::newRow("steampunk with the date") << u"steampunk_gear"_s << true << roman_without_iii;
+    // The maker's dial never shows the date window, so its 3 stays.
+    QTest::newRow("maker's dial keeps its 3")
+        << u"quorvane_chronometer"_s << true << QStringList{u"12"_s, u"3"_s, u"6"_s, u"9"_s};
+}
+
+void TestAnalogRenderer::date_window_takes_the_three() {
+    QFETCH(QString, key);
+    QFETCH(bool, show_date);
+    QFETCH(QStringList, texts);
+    const AnalogTheme& face_theme = get_analog_theme(key);
+    const DateWindow window =
+        shows_date_window(face_theme, show_date) ? DateWindow::Shown : DateWindow::Hidden;
+    QStringList shown;
+    for (const DialText& numeral : dial_numerals(kCenter, kr, face_theme, window))
+        shown.append(numeral.text);
+    QCOMPARE(shown, texts);
+
+    // On the face, the numeral's colour shows right of the date window only with the III.
+    FaceOptions options;
+    options.show_seconds = false;
+    options.show_date = show_date;
+    const QImage face = render_face(face_theme, at(9, 15), options);
+    const QRect beyond_window(static_cast<int>(kC + 0.64 * kr) + 2, static_cast<int>(kC) - 6,
+                              static_cast<int>(0.14 * kr) - 4, 12);
+    const QColor marker = QColor::fromString(face_theme.hour_marker_color);
+    const bool has_three = texts.contains(u"III"_s);
+    if (face_theme.dial_style != u"quorvane"_s)
+        QCOMPARE(count_carrying(face, beyond_window, marker, 12) > 0, has_three);
+}
+
 void TestAnalogRenderer::numerals_absent_data() {
     QTest::addColumn<QString>("key");
     QTest::newRow("modern_minimal") << u"modern_minimal"_s;
@@ -875,20 +917,25 @@ void TestAnalogRenderer::numerals_absent() {
     QVERIFY(count_carrying(classic, xii, marker, 12) > 10);
 }
 
-void TestAnalogRenderer::oversized_numerals_are_clipped() {
-    // At scale 2.0 the 32-pt Roman numerals are wider and taller than their 40 x 30 boxes.
+void TestAnalogRenderer::numerals_grow_with_the_dial() {
+    // At scale 2.0 the 32-pt Roman numerals are wider and taller than the base 40 x 30 boxes;
+    // the boxes grow with the dial (r / 112.24), so the numerals show whole and nothing
+    // lands outside the grown box.
     FaceOptions options;
     options.size = QSize(520, 520);
     options.show_seconds = false;
     const qreal r = 231.84;
+    const qreal k = r / kr;
     const AnalogTheme classic = theme("classic_swiss");
     const QImage face = render_face(classic, at(10, 9), options);
     const QImage bare = render_face(with_style("classic_swiss", "minimal"), at(10, 9), options);
 
     const QPointF xii(260, 260 - 0.68 * r);
-    const QRect box = QRectF(xii - QPointF(20, 15), QSizeF(40, 30)).toAlignedRect();
+    const QRect box = QRectF(xii - QPointF(20, 15) * k, QSizeF(40, 30) * k).toAlignedRect();
+    const QRect base_box = QRectF(xii - QPointF(20, 15), QSizeF(40, 30)).toAlignedRect();
     int inside = 0;
     int outside = 0;
+    int beyond_base_box = 0;
     for (int y = box.top() - 10; y <= box.bottom() + 10; ++y) {
         for (int x = box.left() - 15; x <= box.right() + 15; ++x) {
             const bool differs = face.pixel(x, y) != bare.pixel(x, y);
@@ -896,10 +943,13 @@ void TestAnalogRenderer::oversized_numerals_are_clipped() {
                 inside += differs ? 1 : 0;
             else
                 outside += differs ? 1 : 0;
+            if (!base_box.adjusted(-1, -1, 1, 1).contains(x, y))
+                beyond_base_box += differs ? 1 : 0;
         }
     }
     QVERIFY(inside > 100);
     QCOMPARE(outside, 0);
+    QVERIFY(beyond_base_box > 100);
 }
 
 void TestAnalogRenderer::brand_text_data() {
@@ -910,7 +960,9 @@ void TestAnalogRenderer::brand_text_data() {
 
     QTest::newRow("classic") << theme("classic_swiss") << kC - 0.42 * kr << 120 << false;
     QTest::newRow("blueprint") << theme("blueprint") << kC - 0.42 * kr << 120 << false;
-    QTest::newRow("quorvane") << theme("quorvane_chronometer") << kC - 0.74 * kr << 150 << true;
+    // The maker's brand sits between its "12" and the mini display, centred 0.58 r above C.
+    QTest::newRow("quorvane") << theme("quorvane_chronometer") << kC - 0.58 * kr - 10 << 150
+                              << true;
 }
 
 void TestAnalogRenderer::brand_text() {
@@ -931,7 +983,8 @@ void TestAnalogRenderer::brand_text() {
                 brand_region);
 
     const QColor footer_color = QColor::fromString(u"#93C5FD"_s);
-    const QRectF footer_box(kC - 90, kC + 0.74 * kr, 180, 18);
+    // Right under the mini display, clear of the "6" and its tick.
+    const QRectF footer_box(kC - 90, kC - 0.235 * kr - 9, 180, 18);
     const QRect footer_region = footer_box.toAlignedRect();
     // The footer box reaches into the ring of minute ticks, which have the footer's colour.
     const auto on_tick_ring = [](int x, int y) {

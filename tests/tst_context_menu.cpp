@@ -6,6 +6,7 @@
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/digital_themes.h"
 #include "velvix/ui/about_dialog.h"
+#include "velvix/ui/menu_emoji.h"
 #include "velvix/ui/settings_dialog.h"
 #include "velvix/ui/watch_window.h"
 
@@ -43,20 +44,10 @@ const QString kOpacity = QStringLiteral("👁️ Opacity");
 const QString kDigitalMode = QStringLiteral("🔢 Digital Clock Mode");
 const QString kAnalogMode = QStringLiteral("⏱️ Analog Clock Mode");
 
-// The text as the menu draws it: "&&" shows one "&", and a single "&" marks a mnemonic and
-// is not drawn at all.
+// The label as the user reads it: the emoji in the icon column, then the text, where "&&"
+// shows one "&" and a single "&" marks a mnemonic and is not drawn at all.
 QString shown(const QAction* action) {
-    const QString raw = action->text();
-    QString text;
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (raw.at(i) != u'&') {
-            text += raw.at(i);
-        } else if (i + 1 < raw.size() && raw.at(i + 1) == u'&') {
-            text += u'&';
-            ++i;
-        }
-    }
-    return text;
+    return menu_entry_label(*action);
 }
 
 // The menu as one line per entry: texts, "---" for separators, "> " before a sub-menu's title.

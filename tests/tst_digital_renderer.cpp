@@ -126,10 +126,14 @@ QRgb source_over(QRgb top, QRgb bottom) {
 }
 
 // The time font as the face draws and measures it.
-int time_advance(const DigitalTheme& theme, int window_height, const QString& text) {
-    QFont font(theme.font_family, static_cast<int>(window_height * 0.38), QFont::ExtraBold);
+int time_advance_at(const DigitalTheme& theme, int point_size, const QString& text) {
+    QFont font(theme.font_family, point_size, QFont::ExtraBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     return QFontMetrics(font).horizontalAdvance(text);
+}
+
+int time_advance(const DigitalTheme& theme, int window_height, const QString& text) {
+    return time_advance_at(theme, static_cast<int>(window_height * 0.38), text);
 }
 
 QString rect_text(const QRectF& r) {
@@ -164,6 +168,8 @@ private slots:
     void layout();
     void time_point_size_data();
     void time_point_size();
+    void small_text_sizes_data();
+    void small_text_sizes();
     void ampm_box_data();
     void ampm_box();
     void header_text_data();
@@ -210,14 +216,16 @@ void TestDigitalRenderer::layout_data() {
                                   << QRectF(6, 6, 328, 59.4) << QRectF(18, 12, 170, 16)
                                   << QRectF(16, 30.8, 308, 67.2) << QRectF(18, 112, 187, 18)
                                   << QRectF(197.2, 112, 129.2, 18);
+    // The header tag and the footer keep their place on the card: their offsets and heights
+    // follow the scale H / 140 (0.8 and 2.0 here), their widths W as before.
     QTest::newRow("scale 0.8, 272x112")
         << QRectF(0, 0, 272, 112) << QRectF(4, 4, 264, 104) << QRectF(6, 6, 260, 46.8)
-        << QRectF(18, 12, 136, 16) << QRectF(16, 24.64, 240, 53.76) << QRectF(18, 84, 149.6, 18)
-        << QRectF(157.76, 84, 103.36, 18);
+        << QRectF(14.4, 9.6, 136, 12.8) << QRectF(16, 24.64, 240, 53.76)
+        << QRectF(14.4, 89.6, 149.6, 14.4) << QRectF(157.76, 89.6, 103.36, 14.4);
     QTest::newRow("scale 2.0, 680x280")
         << QRectF(0, 0, 680, 280) << QRectF(4, 4, 672, 272) << QRectF(6, 6, 668, 122.4)
-        << QRectF(18, 12, 340, 16) << QRectF(16, 61.6, 648, 134.4) << QRectF(18, 252, 374, 18)
-        << QRectF(394.4, 252, 258.4, 18);
+        << QRectF(36, 24, 340, 32) << QRectF(16, 61.6, 648, 134.4) << QRectF(36, 224, 374, 36)
+        << QRectF(394.4, 224, 258.4, 36);
     QTest::newRow("origin away from zero")
         << QRectF(10, 20, 340, 140) << QRectF(14, 24, 332, 132) << QRectF(16, 26, 328, 59.4)
         << QRectF(28, 32, 170, 16) << QRectF(26, 50.8, 308, 67.2) << QRectF(28, 132, 187, 18)
@@ -259,6 +267,30 @@ void TestDigitalRenderer::time_point_size() {
     QCOMPARE(digital_time_point_size(window.height()), points);
 }
 
+void TestDigitalRenderer::small_text_sizes_data() {
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<qreal>("header");
+    QTest::addColumn<qreal>("ampm");
+    QTest::addColumn<qreal>("footer");
+
+    QTest::newRow("scale 0.8") << QSize(272, 112) << 6.4 << 8.0 << 7.2;
+    QTest::newRow("scale 1.0, the base sizes") << QSize(340, 140) << 8.0 << 10.0 << 9.0;
+    QTest::newRow("scale 1.25") << QSize(425, 175) << 10.0 << 12.5 << 11.25;
+    QTest::newRow("scale 1.5") << QSize(510, 210) << 12.0 << 15.0 << 13.5;
+    QTest::newRow("scale 2.0") << QSize(680, 280) << 16.0 << 20.0 << 18.0;
+}
+
+void TestDigitalRenderer::small_text_sizes() {
+    QFETCH(QSize, window);
+    QFETCH(qreal, header);
+    QFETCH(qreal, ampm);
+    QFETCH(qreal, footer);
+    const DigitalLayout l = digital_layout(QRectF(QPointF(0, 0), QSizeF(window)));
+    QVERIFY(std::abs(l.header_point_size - header) < 1e-9);
+    QVERIFY(std::abs(l.ampm_point_size - ampm) < 1e-9);
+    QVERIFY(std::abs(l.footer_point_size - footer) < 1e-9);
+}
+
 void TestDigitalRenderer::ampm_box_data() {
     QTest::addColumn<QRectF>("rect");
     QTest::addColumn<qreal>("advance");
@@ -273,9 +305,11 @@ void TestDigitalRenderer::ampm_box_data() {
     QTest::newRow("far too wide") << base << 400.0 << OptionalRect();
     QTest::newRow("origin away from zero")
         << QRectF(10, 20, 340, 140) << 276.0 << OptionalRect(QRectF(314, 59.2, 45, 20));
+    // At twice the size the gap, the room and the box double: x = 20 + advance + 16 needs
+    // x + 70 < 680.
     QTest::newRow("scale 2.0 fits")
-        << QRectF(0, 0, 680, 280) << 616.0 << OptionalRect(QRectF(644, 78.4, 45, 20));
-    QTest::newRow("scale 2.0 at the limit") << QRectF(0, 0, 680, 280) << 617.0 << OptionalRect();
+        << QRectF(0, 0, 680, 280) << 573.0 << OptionalRect(QRectF(609, 78.4, 90, 40));
+    QTest::newRow("scale 2.0 at the limit") << QRectF(0, 0, 680, 280) << 574.0 << OptionalRect();
 }
 
 void TestDigitalRenderer::ampm_box() {
@@ -527,17 +561,18 @@ void TestDigitalRenderer::ampm_marker_data() {
     QTest::addColumn<bool>("use_24h");
     QTest::addColumn<bool>("show_seconds");
     QTest::addColumn<int>("room");
-    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("shrunk");
 
-    // The window is made exactly wide enough around the measured advance: the marker needs
-    // x + 35 < R, where x = 28 + advance.
-    QTest::newRow("one pixel to spare") << u"neon_cyber"_s << false << true << 36 << true;
-    QTest::newRow("exactly at the limit") << u"neon_cyber"_s << false << true << 35 << false;
-    QTest::newRow("well short of the limit") << u"neon_cyber"_s << false << true << 20 << false;
+    // The window is made exactly wide enough around the advance at the height's own size:
+    // the marker's room is x + 35 < R, where x = 28 + advance. Where that room is missing the
+    // time gives way by whole points; the marker is never left out.
+    QTest::newRow("one pixel to spare") << u"neon_cyber"_s << false << true << 36 << false;
+    QTest::newRow("exactly at the limit") << u"neon_cyber"_s << false << true << 35 << true;
+    QTest::newRow("well short of the limit") << u"neon_cyber"_s << false << true << 20 << true;
     QTest::newRow("without seconds, one pixel to spare")
-        << u"quorvane_corporate"_s << false << false << 36 << true;
+        << u"quorvane_corporate"_s << false << false << 36 << false;
     QTest::newRow("without seconds, at the limit")
-        << u"quorvane_corporate"_s << false << false << 35 << false;
+        << u"quorvane_corporate"_s << false << false << 35 << true;
     QTest::newRow("24-hour, ample room") << u"neon_cyber"_s << true << true << 120 << false;
 }
 
@@ -546,24 +581,30 @@ void TestDigitalRenderer::ampm_marker() {
     QFETCH(bool, use_24h);
     QFETCH(bool, show_seconds);
     QFETCH(int, room);
-    QFETCH(bool, shown);
+    QFETCH(bool, shrunk);
     const DigitalTheme& theme = get_digital_theme(key);
 
     const int height = 140;
     const QString time =
         TimeEngine::get_digital_strings(fixed_snapshot(), use_24h, show_seconds).time;
-    const int advance = time_advance(theme, height, time);
-    const int x = 28 + advance;
+    const QSize window(28 + time_advance(theme, height, time) + room, height);
     const QImage image = render_face(
-        theme, QSize(x + room, height),
+        theme, window,
         {.use_24h = use_24h, .show_seconds = show_seconds, .show_date = false, .show_day = false});
 
-    const QRectF box(x, height * 0.28, 45, 20);
     const QColor ampm(theme.text_ampm_color);
-    QCOMPARE(box_shows(image, box, ampm), shown);
-    // Left out means left out: nothing of the marker's colour anywhere on the face.
-    if (!shown)
+    if (use_24h) {
+        // No marker at all: nothing of its colour anywhere on the face.
         QVERIFY(closest_in(image, image.rect(), ampm, 128) > TEXT_TOLERANCE);
+        return;
+    }
+    const QRectF rect(QPointF(0, 0), QSizeF(window));
+    const int points = digital_fitted_time_point_size(
+        rect, AmPmMarker::Shown, [&](int p) { return qreal(time_advance_at(theme, p, time)); });
+    QCOMPARE(points < digital_time_point_size(height), shrunk);
+    const QRectF box(28 + time_advance_at(theme, points, time), height * 0.28, 45, 20);
+    QVERIFY(box.right() - 10 < window.width());
+    QVERIFY(box_shows(image, box, ampm));
 }
 
 void TestDigitalRenderer::footer_parts_data() {
@@ -588,21 +629,24 @@ void TestDigitalRenderer::footer_parts() {
     const DigitalTheme& theme = get_digital_theme(u"quorvane_corporate");
     const QImage image = render_face(theme, window, {.show_date = show_date, .show_day = show_day});
 
+    // The footer's offsets and height follow the scale H / 140.
+    const qreal s = window.height() / 140.0;
     const qreal w = window.width();
-    const qreal row = window.height() - 28;
+    const qreal row = window.height() - 28 * s;
+    const qreal h = 18 * s;
     const QColor date_colour(theme.text_date_color);
     const QColor day_colour(theme.text_day_color);
     // The date is left-aligned: its text starts right after the calendar emoji, clear of the
     // emoji's own white. The weekday is right-aligned: it ends at R - 0.04 W.
-    QCOMPARE(box_shows(image, QRectF(40, row, 30, 18), date_colour), show_date);
-    QCOMPARE(box_shows(image, QRectF(w * 0.96 - 12, row, 12, 18), day_colour), show_day);
+    QCOMPARE(box_shows(image, QRectF(40 * s, row, 30 * s, h), date_colour), show_date);
+    QCOMPARE(box_shows(image, QRectF(w * 0.96 - 12 * s, row, 12 * s, h), day_colour), show_day);
     // Nothing of a part left out anywhere in the row, and the weekday never in its left half.
-    const QRectF whole_row(18, row, w - 40, 18);
+    const QRectF whole_row(18 * s, row, w - 40 * s, h);
     if (!show_date)
         QVERIFY(!box_shows(image, whole_row, date_colour));
     if (!show_day)
         QVERIFY(!box_shows(image, whole_row, day_colour));
-    QVERIFY(!box_shows(image, QRectF(40, row, w * 0.5 - 40, 18), day_colour));
+    QVERIFY(!box_shows(image, QRectF(40 * s, row, w * 0.5 - 40 * s, h), day_colour));
 }
 
 void TestDigitalRenderer::header_tag_data() {
@@ -621,21 +665,28 @@ void TestDigitalRenderer::header_tag() {
     const DigitalTheme& theme = get_digital_theme(key);
     const QImage image = render_face(theme, window);
 
-    const int width = QFontMetrics(QFont(theme.font_family, 8, QFont::Bold))
-                          .horizontalAdvance(digital_header_text(theme.name));
+    // The tag's size and offsets follow the scale H / 140.
+    const qreal s = window.height() / 140.0;
+    QFont font(theme.font_family);
+    font.setPointSizeF(8 * s);
+    font.setWeight(QFont::Bold);
+    const int width = QFontMetrics(font).horizontalAdvance(digital_header_text(theme.name));
     // The whole tag shows, even where it is wider than its box, and is never shortened.
     QVERIFY2(key != u"quorvane_corporate"_s || width > window.width() * 0.5,
              "the maker's tag is expected to outgrow its box");
-    const qreal visible_end = 18 + width;
+    const qreal left = 18 * s;
+    const qreal top = 12 * s;
+    const qreal h = 16 * s;
+    const qreal visible_end = left + width;
     const QColor colour(theme.text_day_color);
-    QVERIFY(box_shows(image, QRectF(18, 12, 20, 16), colour));
-    QVERIFY(box_shows(image, QRectF(visible_end - 12, 12, 12, 16), colour));
+    QVERIFY(box_shows(image, QRectF(left, top, 20 * s, h), colour));
+    QVERIFY(box_shows(image, QRectF(visible_end - 12 * s, top, 12 * s, h), colour));
     // Nothing past that end up to the card's border, which may share the colour.
     const qreal clear_end = std::min<qreal>(visible_end + 44, window.width() - 8);
     QVERIFY(
-        !box_shows(image, QRectF(visible_end + 2, 12, clear_end - visible_end - 2, 16), colour));
+        !box_shows(image, QRectF(visible_end + 2, top, clear_end - visible_end - 2, h), colour));
     // Nor above its row, clear of the border.
-    QVERIFY(!box_shows(image, QRectF(30, 6, visible_end - 30, 4), colour));
+    QVERIFY(!box_shows(image, QRectF(left + 12, 6, visible_end - left - 12, top - 8), colour));
 }
 
 void TestDigitalRenderer::painter_left_as_last_step_set_it_data() {

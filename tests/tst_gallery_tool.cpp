@@ -22,20 +22,25 @@ velvix::test::ToolRun run_gallery(const QStringList& arguments) {
     return velvix::test::run_offscreen(QStringLiteral(VELVIX_GALLERY_BINARY), arguments);
 }
 
-// The size a face must have, read from its file name: mode, theme key and scale in percent.
+// The size a face must have, read from its file name: mode, theme key, scale in percent, and
+// "@2x" for one drawn at device pixel ratio 2.
 QSize expected_face_size(const QString& file_name, QString* key) {
     static const QRegularExpression pattern(
-        QStringLiteral("^(digital|analog)-([a-z0-9_]+)-([0-9]+)\\.png$"));
+        QStringLiteral("^(digital|analog)-([a-z0-9_]+)-([0-9]+)(@2x)?\\.png$"));
     const QRegularExpressionMatch match = pattern.match(file_name);
     if (!match.hasMatch())
         return {};
     *key = match.captured(2);
     const double scale = match.captured(3).toInt() / 100.0;
+    const int ratio = match.captured(4).isEmpty() ? 1 : 2;
     const bool digital = match.captured(1) == QLatin1String("digital");
     const int width = digital ? velvix::DIGITAL_BASE_WIDTH : velvix::ANALOG_BASE_WIDTH;
     const int height = digital ? velvix::DIGITAL_BASE_HEIGHT : velvix::ANALOG_BASE_HEIGHT;
-    return {static_cast<int>(width * scale), static_cast<int>(height * scale)};
+    return {static_cast<int>(width * scale) * ratio, static_cast<int>(height * scale) * ratio};
 }
+
+// The menu's five sizes, as the file names give them.
+const std::array<int, 5> kPresetPercents = {80, 100, 125, 150, 200};
 
 const std::array<int, 3> kAlertPercents = {15, 35, 60};
 const QStringList kModes = {QStringLiteral("digital"), QStringLiteral("analog")};
@@ -74,10 +79,12 @@ class TestGalleryTool : public QObject {
 
 private slots:
     void initTestCase();
-    void writes_every_theme_at_full_size();
+    void writes_every_theme_at_every_size();
     void face_files_data();
     void face_files();
     void contact_sheet();
+    void size_sheets_data();
+    void size_sheets();
     void writes_every_alert_frame();
     void alert_files_data();
     void alert_files();
@@ -104,16 +111,22 @@ void TestGalleryTool::initTestCase() {
     QVERIFY2(result.exit_code == 0, result.errors.constData());
 }
 
-void TestGalleryTool::writes_every_theme_at_full_size() {
+void TestGalleryTool::writes_every_theme_at_every_size() {
     const QDir faces = faces_dir();
-    for (const auto& [key, theme] : velvix::DIGITAL_THEMES) {
-        const QString name = QStringLiteral("digital-%1-100.png").arg(key);
-        QVERIFY2(faces.exists(name), qPrintable(name));
+    QStringList keys;
+    for (const auto& [key, theme] : velvix::DIGITAL_THEMES)
+        keys << QStringLiteral("digital-") + key;
+    for (const auto& [key, theme] : velvix::ANALOG_THEMES)
+        keys << QStringLiteral("analog-") + key;
+    for (const QString& face : keys) {
+        for (const int percent : kPresetPercents) {
+            const QString name = QStringLiteral("%1-%2.png").arg(face).arg(percent);
+            QVERIFY2(faces.exists(name), qPrintable(name));
+        }
+        const QString hidpi = face + QStringLiteral("-100@2x.png");
+        QVERIFY2(faces.exists(hidpi), qPrintable(hidpi));
     }
-    for (const auto& [key, theme] : velvix::ANALOG_THEMES) {
-        const QString name = QStringLiteral("analog-%1-100.png").arg(key);
-        QVERIFY2(faces.exists(name), qPrintable(name));
-    }
+    QCOMPARE(faces.entryList(QDir::Files).size(), keys.size() * 6);
 }
 
 void TestGalleryTool::face_files_data() {
@@ -152,6 +165,28 @@ void TestGalleryTool::contact_sheet() {
     // The backdrop covers the whole sheet, so it looks the same on any viewer's background.
     QCOMPARE(qAlpha(sheet.pixel(0, 0)), 255);
     QCOMPARE(qAlpha(sheet.pixel(sheet.width() - 1, sheet.height() - 1)), 255);
+}
+
+void TestGalleryTool::size_sheets_data() {
+    QTest::addColumn<QString>("file_name");
+    QTest::addColumn<QSize>("least");
+
+    // A row of one theme at the five sizes side by side, seven rows; two cards at ratio 2
+    // side by side, and fourteen faces in seven rows.
+    QTest::newRow("digital sizes")
+        << QStringLiteral("sizes-digital.jpg") << QSize(272 + 340 + 425 + 510 + 680, 7 * 280);
+    QTest::newRow("analog sizes") << QStringLiteral("sizes-analog.jpg")
+                                  << QSize(208 + 260 + 325 + 390 + 520, 7 * 520);
+    QTest::newRow("ratio 2") << QStringLiteral("hidpi.jpg") << QSize(2 * 680, 4 * 280 + 4 * 520);
+}
+
+void TestGalleryTool::size_sheets() {
+    QFETCH(QString, file_name);
+    QFETCH(QSize, least);
+    const QImage sheet(m_out.filePath(file_name));
+    QVERIFY2(!sheet.isNull(), qPrintable(file_name + QStringLiteral(" is not a readable image")));
+    QVERIFY(sheet.width() >= least.width());
+    QVERIFY(sheet.height() >= least.height());
 }
 
 void TestGalleryTool::writes_every_alert_frame() {

@@ -4,14 +4,18 @@
 #include "velvix/core/settings_manager.h"
 #include "velvix/ui/font_substitutes.h"
 #include "velvix/ui/settings_dialog.h"
+#include "velvix/ui/watch_window.h"
 
 #include <QApplication>
 #include <QColor>
 #include <QFile>
 #include <QFont>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+
+#include <memory>
 
 using namespace velvix::test;
 
@@ -155,7 +159,8 @@ private slots:
     void clearing_always_on_top_keeps_the_window_mapped();
     void exit_ends_the_program_with_status_zero();
     void settings_dialog_apply_with_the_other_mode_resizes_the_window();
-    void about_dialog_opens_and_closes();
+    void about_dialog_opens_beside_the_gadget_and_closes();
+    void menu_and_settings_fit_a_short_screen();
 
 private:
     Status move_pointer(QPoint to) const;
@@ -353,6 +358,8 @@ void TestX11Menu::settings_dialog_apply_with_the_other_mode_resizes_the_window()
     VERIFY_OK(choose_from_menu(kToSettings));
     const auto shown = wait_for_named(m_session, gadget.pid(), kSettingsName);
     VERIFY_OK(shown);
+    // Beside the card, so what Apply and the test buttons do shows.
+    QVERIFY(!shown->geometry.intersects(kFirstStart));
 
     // The same dialog laid out here, at the same fonts, tells where its controls are.
     velvix::SettingsManager store;
@@ -402,21 +409,83 @@ void TestX11Menu::settings_dialog_apply_with_the_other_mode_resizes_the_window()
     VERIFY_OK(wait_until_gone(m_session, gadget.pid(), kSettingsName));
 }
 
-void TestX11Menu::about_dialog_opens_and_closes() {
+void TestX11Menu::about_dialog_opens_beside_the_gadget_and_closes() {
     GadgetHome home;
     GadgetProcess gadget(m_session, home, kBinary);
     VERIFY_OK(gadget.start());
 
+    VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kFirstStart));
     VERIFY_OK(choose_from_menu(kToAbout));
     const auto shown = wait_for_named(m_session, gadget.pid(), kAboutName);
     VERIFY_OK(shown);
     QCOMPARE(shown->geometry.size(), QSize(580, 560));
+    // Beside the card, where the screen has room, and wholly on the screen.
+    QVERIFY2(shown->geometry.left() > kFirstStart.right() + 12,
+             qPrintable(QStringLiteral("the dialog starts at x %1").arg(shown->geometry.left())));
+    QVERIFY(QRect(QPoint(0, 0), X11Session::SCREEN_SIZE).contains(shown->geometry));
 
     VERIFY_OK(press_keys({QStringLiteral("Escape")}));
     VERIFY_OK(wait_until_gone(m_session, gadget.pid(), kAboutName));
     const auto mapped = m_session.map_state(gadget.window());
     VERIFY_OK(mapped);
     QCOMPARE(*mapped, QStringLiteral("IsViewable"));
+}
+
+void TestX11Menu::menu_and_settings_fit_a_short_screen() {
+    // 1600 x 1200 at a scale factor of 2: 800 x 600 logical, shorter than the menu's designed
+    // rows and than the settings dialog.
+    X11Session screen(QSize(1600, 1200));
+    VERIFY_OK(screen.start());
+    GadgetHome home;
+    GadgetProcess gadget(screen, home, kBinary);
+    gadget.set_environment(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    VERIFY_OK(gadget.start());
+    VERIFY_OK(screen.wait_for_geometry(gadget.window(), QRect(200, 200, 680, 280)));
+    const QRect whole(QPoint(0, 0), QSize(1600, 1200));
+
+    // The same menu laid out here, one column on this process's tall screen, at scale 1.
+    velvix::SettingsManager store;
+    velvix::WatchWindow window(store);
+    const std::unique_ptr<QMenu> reference = window._build_context_menu();
+    const int one_column = reference->sizeHint().width();
+
+    const auto right_click = [&](QPoint at) {
+        if (const Status moved = screen.move_pointer(at); !moved)
+            return moved;
+        if (const Status pressed = screen.press(MouseButton::Right); !pressed)
+            return pressed;
+        return screen.release(MouseButton::Right);
+    };
+    const auto keys = [&](const QStringList& names) {
+        const auto done = screen.run_tool(
+            QStringLiteral("xdotool"),
+            QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} +
+                names);
+        return done ? Status::ok() : Status::fail(done.error());
+    };
+
+    VERIFY_OK(right_click(QPoint(260, 230)));
+    const auto with_menu =
+        poll_until([&] { return viewable_windows(screen, gadget.pid()); },
+                   [](const QList<SeenWindow>& seen) { return seen.size() == 2; });
+    VERIFY_OK(with_menu);
+    QCOMPARE(with_menu->size(), 2);
+    const SeenWindow& menu =
+        with_menu->at(0).id == gadget.window() ? with_menu->at(1) : with_menu->at(0);
+    QVERIFY2(whole.contains(menu.geometry), qPrintable(describe(*with_menu)));
+    // Twice the one-column width at scale 2; a second column would double it again.
+    QVERIFY2(menu.geometry.width() < 3 * one_column,
+             qPrintable(QStringLiteral("%1 wide, one column is %2 at scale 1")
+                            .arg(menu.geometry.width())
+                            .arg(one_column)));
+
+    VERIFY_OK(keys(kToSettings));
+    const auto settings = wait_for_named(screen, gadget.pid(), kSettingsName);
+    VERIFY_OK(settings);
+    QVERIFY2(whole.contains(settings->geometry), qPrintable(describe({*settings})));
+    QVERIFY(settings->geometry.height() < 2 * 660);
+    VERIFY_OK(keys({QStringLiteral("Escape")}));
+    VERIFY_OK(wait_until_gone(screen, gadget.pid(), kSettingsName));
 }
 
 VELVIX_TEST_MAIN(TestX11Menu, QApplication)

@@ -4,7 +4,8 @@
 //
 //   velvix_gallery [output-folder]      (default: gallery)
 //
-// Writes <output-folder>/gallery.png, <output-folder>/faces/<mode>-<theme>-<percent>.png,
+// Writes <output-folder>/gallery.png, sizes-digital.jpg, sizes-analog.jpg, hidpi.jpg,
+// <output-folder>/faces/<mode>-<theme>-<percent>[@2x].png,
 // <output-folder>/alerts.png, <output-folder>/alerts/<style>-<mode>-<percent>.png and
 // <output-folder>/alerts/palette-<palette>.png.
 
@@ -31,6 +32,7 @@
 #include <QList>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -39,6 +41,7 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace velvix {
@@ -57,6 +60,13 @@ constexpr int CAPTION_HEIGHT = 40;
 constexpr int TITLE_HEIGHT = 34;
 // Four digital cards side by side at scale 1.0 decide the sheet's width.
 constexpr int SHEET_CONTENT_WIDTH = 4 * DIGITAL_BASE_WIDTH + 3 * TILE_GAP;
+// A row of one theme at the five preset sizes, each tile at least 220 wide for its caption.
+constexpr int SIZES_DIGITAL_WIDTH = 272 + 340 + 425 + 510 + 680 + 4 * TILE_GAP;
+constexpr int SIZES_ANALOG_WIDTH = 220 + 260 + 325 + 390 + 520 + 4 * TILE_GAP;
+// Two digital cards at ratio 2 side by side.
+constexpr int HIDPI_SHEET_WIDTH = 2 * 2 * DIGITAL_BASE_WIDTH + TILE_GAP;
+// High enough that the text of the faces shows no ringing at a glance.
+constexpr int JPEG_QUALITY = 90;
 // One style's frames over both faces make one row of the alert sheet.
 constexpr int ALERT_SHEET_CONTENT_WIDTH =
     3 * DIGITAL_BASE_WIDTH + 3 * ANALOG_BASE_WIDTH + 5 * TILE_GAP;
@@ -105,41 +115,57 @@ int scale_percent(double scale) {
     return static_cast<int>(scale * 100.0 + 0.5);
 }
 
-QString face_file_name(FaceMode mode, const QString& key, double scale) {
+// The menu's five size presets.
+constexpr std::array<double, 5> PRESET_SCALES = {0.8, 1.0, 1.25, 1.5, 2.0};
+// A HiDPI screen: every face drawn at twice the pixels of its window size.
+constexpr qreal HIDPI_RATIO = 2.0;
+
+QString face_file_name(FaceMode mode, const QString& key, double scale, qreal ratio) {
     const QString prefix =
         mode == FaceMode::Digital ? QStringLiteral("digital") : QStringLiteral("analog");
-    return QStringLiteral("%1-%2-%3.png").arg(prefix, key).arg(scale_percent(scale));
+    const QString suffix = ratio == 1.0 ? QString() : QStringLiteral("@%1x").arg(ratio);
+    return QStringLiteral("%1-%2-%3%4.png").arg(prefix, key).arg(scale_percent(scale)).arg(suffix);
 }
 
-QString size_detail(QSize size, double scale) {
-    return QStringLiteral("scale %1 · %2 × %3")
-        .arg(QString::number(scale, 'f', 1))
-        .arg(size.width())
-        .arg(size.height());
+QString size_detail(QSize size, double scale, qreal ratio) {
+    QString detail = QStringLiteral("scale %1 · %2 × %3")
+                         .arg(QString::number(scale, 'f', 2).remove(QRegularExpression("0$")))
+                         .arg(size.width())
+                         .arg(size.height());
+    if (ratio != 1.0)
+        detail += QStringLiteral(" at ratio %1").arg(ratio);
+    return detail;
+}
+
+// The face as a screen of `ratio` device pixels per window pixel shows it. The picture keeps
+// its pixels and forgets the ratio, so the sheet shows every device pixel.
+template <typename Theme>
+FaceShot face_shot(FaceMode mode, const QString& key, const Theme& theme,
+                   const TimeSnapshot& snapshot, double scale, qreal ratio) {
+    const QSize size = window_size(mode, scale);
+    QImage image = transparent_image(size * ratio);
+    image.setDevicePixelRatio(ratio);
+    {
+        QPainter painter(&image);
+        const QRectF rect(QPointF(0, 0), QSizeF(size));
+        if constexpr (std::is_same_v<Theme, DigitalTheme>)
+            DigitalRenderer::render(painter, rect, snapshot, theme);
+        else
+            AnalogRenderer::render(painter, rect, snapshot, theme);
+    }
+    image.setDevicePixelRatio(1.0);
+    return {face_file_name(mode, key, scale, ratio), theme.icon + QLatin1Char(' ') + theme.name,
+            size_detail(size, scale, ratio), std::move(image)};
 }
 
 FaceShot digital_shot(const QString& key, const DigitalTheme& theme, const TimeSnapshot& snapshot,
-                      double scale) {
-    const QSize size = window_size(FaceMode::Digital, scale);
-    QImage image = transparent_image(size);
-    {
-        QPainter painter(&image);
-        DigitalRenderer::render(painter, QRectF(QPointF(0, 0), size), snapshot, theme);
-    }
-    return {face_file_name(FaceMode::Digital, key, scale),
-            theme.icon + QLatin1Char(' ') + theme.name, size_detail(size, scale), std::move(image)};
+                      double scale, qreal ratio = 1.0) {
+    return face_shot(FaceMode::Digital, key, theme, snapshot, scale, ratio);
 }
 
 FaceShot analog_shot(const QString& key, const AnalogTheme& theme, const TimeSnapshot& snapshot,
-                     double scale) {
-    const QSize size = window_size(FaceMode::Analog, scale);
-    QImage image = transparent_image(size);
-    {
-        QPainter painter(&image);
-        AnalogRenderer::render(painter, QRectF(QPointF(0, 0), size), snapshot, theme);
-    }
-    return {face_file_name(FaceMode::Analog, key, scale),
-            theme.icon + QLatin1Char(' ') + theme.name, size_detail(size, scale), std::move(image)};
+                     double scale, qreal ratio = 1.0) {
+    return face_shot(FaceMode::Analog, key, theme, snapshot, scale, ratio);
 }
 
 QString moment_text(const TimeSnapshot& snapshot) {
@@ -162,22 +188,38 @@ SheetSection analog_section(const TimeSnapshot& snapshot) {
     return section;
 }
 
-// A few faces at another scale: the menu's smallest and largest sizes are where layout slips
-// show first.
-SheetSection scale_section(const TimeSnapshot& snapshot, double scale,
-                           const QStringList& digital_keys, const QStringList& analog_keys) {
-    SheetSection section{QStringLiteral("Scale %1 · %2 × %3 and %4 × %5")
-                             .arg(QString::number(scale, 'f', 1))
-                             .arg(window_size(FaceMode::Digital, scale).width())
-                             .arg(window_size(FaceMode::Digital, scale).height())
-                             .arg(window_size(FaceMode::Analog, scale).width())
-                             .arg(window_size(FaceMode::Analog, scale).height()),
-                         {}};
-    for (const QString& key : digital_keys)
-        section.shots.append(digital_shot(key, get_digital_theme(key), snapshot, scale));
-    for (const QString& key : analog_keys)
-        section.shots.append(analog_shot(key, get_analog_theme(key), snapshot, scale));
+// One theme per row at the five sizes side by side, smallest first: where a layout slips
+// at some size, the row shows it next to the sizes where it holds.
+SheetSection sizes_section(FaceMode mode, const TimeSnapshot& snapshot) {
+    const bool digital = mode == FaceMode::Digital;
+    SheetSection section{
+        (digital ? QStringLiteral("Digital faces") : QStringLiteral("Analog faces")) +
+            QStringLiteral(" at 80 %, 100 %, 125 %, 150 % and 200 % · ") + moment_text(snapshot),
+        {}};
+    const auto add_sizes = [&](const QString& key, const auto& theme) {
+        for (const double scale : PRESET_SCALES)
+            section.shots.append(face_shot(mode, key, theme, snapshot, scale, 1.0));
+    };
+    if (digital) {
+        for (const auto& [key, theme] : DIGITAL_THEMES)
+            add_sizes(key, theme);
+    } else {
+        for (const auto& [key, theme] : ANALOG_THEMES)
+            add_sizes(key, theme);
+    }
     return section;
+}
+
+// Every face at 100 % as a screen of device pixel ratio 2 draws it.
+QList<SheetSection> hidpi_sections(const TimeSnapshot& snapshot) {
+    SheetSection digital{
+        QStringLiteral("Digital faces at device pixel ratio 2 · ") + moment_text(snapshot), {}};
+    for (const auto& [key, theme] : DIGITAL_THEMES)
+        digital.shots.append(digital_shot(key, theme, snapshot, 1.0, HIDPI_RATIO));
+    SheetSection analog{QStringLiteral("Analog faces at device pixel ratio 2"), {}};
+    for (const auto& [key, theme] : ANALOG_THEMES)
+        analog.shots.append(analog_shot(key, theme, snapshot, 1.0, HIDPI_RATIO));
+    return {digital, analog};
 }
 
 // The alert frames carry the badge of a real top-of-the-hour alert, so they are drawn on the
@@ -415,7 +457,9 @@ QImage compose_sheet(const QList<SheetSection>& sections, int content_width) {
 }
 
 bool save_image(const QImage& image, const QString& path) {
-    if (image.save(path, "PNG"))
+    const bool jpeg = path.endsWith(QLatin1String(".jpg"));
+    if (jpeg ? image.convertToFormat(QImage::Format_RGB32).save(path, "JPEG", JPEG_QUALITY)
+             : image.save(path, "PNG"))
         return true;
     std::fprintf(stderr, "velvix_gallery: cannot write %s\n", qPrintable(path));
     return false;
@@ -449,21 +493,33 @@ int run(const QString& output_folder) {
     const TimeSnapshot snapshot =
         TimeEngine::snapshot_at(at.year, at.month, at.day, at.hour, at.minute, at.second, 0);
 
-    const QList<SheetSection> sections = {
-        digital_section(snapshot),
-        analog_section(snapshot),
-        scale_section(snapshot, 0.8,
-                      {QStringLiteral("quorvane_corporate"), QStringLiteral("retro_arcade")},
-                      {QStringLiteral("classic_swiss"), QStringLiteral("luxury_chronograph")}),
-        scale_section(snapshot, 2.0, {QStringLiteral("neon_cyber")},
-                      {QStringLiteral("quorvane_chronometer")}),
-    };
-
+    const QList<SheetSection> sections = {digital_section(snapshot), analog_section(snapshot)};
     if (!save_shots(sections, QDir(faces_folder)))
         return 1;
     const QString sheet_path = out.filePath(QStringLiteral("gallery.png"));
     if (!save_image(compose_sheet(sections, SHEET_CONTENT_WIDTH), sheet_path))
         return 1;
+
+    // The size and HiDPI sheets hold many large faces; as JPEG on their opaque backdrop they
+    // stay a fraction of the size of a PNG.
+    QStringList written = {sheet_path};
+    const struct {
+        const char* file;
+        QList<SheetSection> sections;
+        int width;
+    } sheets[] = {
+        {"sizes-digital.jpg", {sizes_section(FaceMode::Digital, snapshot)}, SIZES_DIGITAL_WIDTH},
+        {"sizes-analog.jpg", {sizes_section(FaceMode::Analog, snapshot)}, SIZES_ANALOG_WIDTH},
+        {"hidpi.jpg", hidpi_sections(snapshot), HIDPI_SHEET_WIDTH},
+    };
+    for (const auto& sheet : sheets) {
+        if (!save_shots(sheet.sections, QDir(faces_folder)))
+            return 1;
+        const QString path = out.filePath(QString::fromLatin1(sheet.file));
+        if (!save_image(compose_sheet(sheet.sections, sheet.width), path))
+            return 1;
+        written.append(path);
+    }
 
     const TimeSnapshot on_the_hour =
         TimeEngine::snapshot_at(at.year, at.month, at.day, at.hour, ALERT_MINUTE, ALERT_SECOND, 0);
@@ -474,8 +530,9 @@ int run(const QString& output_folder) {
     if (!save_image(compose_sheet(alerts, ALERT_SHEET_CONTENT_WIDTH), alerts_path))
         return 1;
 
-    std::printf("%s\n%s\n", qPrintable(QDir::toNativeSeparators(sheet_path)),
-                qPrintable(QDir::toNativeSeparators(alerts_path)));
+    written.append(alerts_path);
+    for (const QString& path : written)
+        std::printf("%s\n", qPrintable(QDir::toNativeSeparators(path)));
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "velvix/core/settings_manager.h"
 #include "velvix/ui/about_dialog.h"
 #include "velvix/ui/font_substitutes.h"
+#include "velvix/ui/menu_emoji.h"
 #include "velvix/ui/settings_dialog.h"
 #include "velvix/ui/watch_window.h"
 
@@ -75,9 +76,7 @@ void paint_shadow(QPainter& painter, const QRect& popup) {
 
 QAction* action_with_text(const QMenu& menu, const QString& shown) {
     for (QAction* action : menu.actions()) {
-        QString text = action->text();
-        text.replace(QStringLiteral("&&"), QStringLiteral("&"));
-        if (text == shown)
+        if (menu_entry_label(*action) == shown)
             return action;
     }
     return nullptr;

@@ -83,10 +83,22 @@ BadgeLook badge_look(double envelope) {
     return look;
 }
 
-QRectF badge_box(const QRectF& rect, AlertFace face) {
-    const double width = std::min(0.78 * rect.width(), 190.0);
+namespace {
+// Each end of the pill is a half circle of the corner radius; the text keeps clear of both.
+constexpr double BADGE_TEXT_PADDING = BADGE_CORNER_RADIUS;
+constexpr double BADGE_WINDOW_MARGIN = 8.0;
+} // namespace
+
+QRectF badge_box(const QRectF& rect, AlertFace face, double text_advance) {
+    const double least = std::min(0.78 * rect.width(), 190.0);
+    const double most = std::max(least, rect.width() - 2.0 * BADGE_WINDOW_MARGIN);
+    const double width = std::clamp(text_advance + 2.0 * BADGE_TEXT_PADDING, least, most);
     const double top = rect.top() + (face == AlertFace::Digital ? 6.0 : 14.0);
     return {rect.center().x() - width / 2.0, top, width, BADGE_HEIGHT};
+}
+
+double badge_text_room(const QRectF& box) {
+    return std::max(0.0, box.width() - 2.0 * BADGE_TEXT_PADDING);
 }
 
 QString badge_text(const TimeSnapshot& snapshot, bool use_24h, const QString& reason) {

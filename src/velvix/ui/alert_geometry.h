@@ -50,7 +50,11 @@ BadgeLook badge_look(double envelope);
 inline constexpr double BADGE_HEIGHT = 23.0;
 inline constexpr double BADGE_CORNER_RADIUS = 11.5;
 inline constexpr double BADGE_BORDER_WIDTH = 1.5;
-QRectF badge_box(const QRectF& rect, AlertFace face);
+// The pill grows from its least width, min(0.78 W, 190), to hold a text of the given advance
+// with its padding, up to the window's width less a margin on each side.
+QRectF badge_box(const QRectF& rect, AlertFace face, double text_advance = 0.0);
+// Room for the text inside a pill: what is wider than this is elided at its end.
+double badge_text_room(const QRectF& box);
 // "🔔 3:00 · Top of the Hour": the time without seconds or AM/PM, then the reason, or
 // "Interval Alert" when there is none.
 QString badge_text(const TimeSnapshot& snapshot, bool use_24h, const QString& reason);

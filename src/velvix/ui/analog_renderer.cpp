@@ -77,6 +77,20 @@ QPolygonF hand_polygon(qreal length, qreal width_factor, qreal tail_factor, qrea
     });
 }
 
+void draw_dial_text(QPainter& painter, const DialText& text) {
+    painter.setFont(text.font);
+    painter.setPen(color_of(text.color));
+    painter.drawText(text.box, Qt::AlignCenter, text.text);
+}
+
+// The dial radius of the base window, 260 x 260, for which the text boxes were drawn up.
+constexpr qreal BASE_DIAL_RADIUS = 0.92 * (ANALOG_BASE_HEIGHT / 2.0 - 8.0);
+
+// A box of the given base size centred on a point, grown with the dial.
+QRectF centred_box(const QPointF& point, qreal width, qreal height, qreal k) {
+    return QRectF(point.x() - width * k / 2, point.y() - height * k / 2, width * k, height * k);
+}
+
 QString two_digits(int value) {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
@@ -197,6 +211,104 @@ QString mini_display_text(const TimeSnapshot& snapshot) {
     return two_digits(snapshot.hour_12) + QLatin1Char(':') + two_digits(snapshot.minute);
 }
 
+qreal dial_text_scale(qreal dial_radius) {
+    return dial_radius / BASE_DIAL_RADIUS;
+}
+
+namespace {
+
+DialText date_window_dial_text(const QPointF& c, qreal r, const TimeSnapshot& snapshot,
+                               const AnalogTheme& theme) {
+    const QRectF box = date_window_rect(c, r);
+    return {date_window_text(snapshot), box,
+            bold_font(QStringLiteral("Consolas"), static_cast<int>(0.65 * box.height())),
+            theme.hour_marker_color};
+}
+
+DialText mini_display_dial_text(const QPointF& c, qreal r, const TimeSnapshot& snapshot) {
+    const QRectF box = mini_display_rect(c, r);
+    return {mini_display_text(snapshot), box,
+            bold_font(QStringLiteral("Consolas"), static_cast<int>(0.55 * box.height())),
+            QStringLiteral("#F97316")};
+}
+
+} // namespace
+
+QList<DialText> dial_numerals(const QPointF& center, qreal dial_radius, const AnalogTheme& theme,
+                              DateWindow date_window) {
+    static const std::array<QString, 4> roman = {QStringLiteral("XII"), QStringLiteral("III"),
+                                                 QStringLiteral("VI"), QStringLiteral("IX")};
+    static const std::array<QString, 4> arabic = {QStringLiteral("12"), QStringLiteral("3"),
+                                                  QStringLiteral("6"), QStringLiteral("9")};
+    const qreal r = dial_radius;
+    const DialFontSizes sizes = dial_font_sizes(r);
+    const std::array<QString, 4>* texts = &roman;
+    qreal distance = 0.68 * r;
+    QFont font;
+    QString color = theme.hour_marker_color;
+    if (theme.dial_style == QLatin1String("classic")) {
+        font = bold_font(QStringLiteral("Times New Roman"), sizes.roman_numerals);
+    } else if (theme.dial_style == QLatin1String("steampunk")) {
+        font = bold_font(QStringLiteral("Georgia"), sizes.roman_numerals);
+    } else if (theme.dial_style == QLatin1String("quorvane")) {
+        texts = &arabic;
+        distance = 0.72 * r;
+        font = bold_font(QStringLiteral("Segoe UI"), sizes.arabic_numerals);
+        color = QStringLiteral("#FFFFFF");
+    } else {
+        return {};
+    }
+
+    const qreal k = dial_text_scale(r);
+    QList<DialText> numerals;
+    for (std::size_t i = 0; i < texts->size(); ++i) {
+        // A real watch shows its date in the window where the 3 would stand.
+        if (i == 1 && date_window == DateWindow::Shown)
+            continue;
+        const QPointF point = polar(center, distance, 90.0 * static_cast<qreal>(i) - 90.0);
+        numerals.append({(*texts)[i], centred_box(point, 40, 30, k), font, color});
+    }
+    return numerals;
+}
+
+QList<DialText> dial_brand_texts(const QPointF& center, qreal dial_radius,
+                                 const AnalogTheme& theme) {
+    const qreal r = dial_radius;
+    const qreal k = dial_text_scale(r);
+    const DialFontSizes sizes = dial_font_sizes(r);
+    QFont font = bold_font(QStringLiteral("Segoe UI"), sizes.brand);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    const QString brand = QStringLiteral("VELVIX");
+    if (theme.dial_style != QLatin1String("quorvane")) {
+        const QRectF box(center.x() - 60 * k, center.y() - 0.42 * r, 120 * k, 20 * k);
+        return {{brand, box, font, theme.accent_color}};
+    }
+    // The maker's "12" stands where the brand used to start, and its "6" and the hour tick
+    // below it where the footer was: the brand sits between the 12 and the mini display, and
+    // the footer right under the display, the two framing it as one maker's block.
+    const QPointF brand_centre(center.x(), center.y() - 0.58 * r);
+    const QPointF footer_centre(center.x(), center.y() - 0.235 * r);
+    return {
+        {brand, centred_box(brand_centre, 150, 20, k), font, theme.accent_color},
+        {quorvane_footer_text(), centred_box(footer_centre, 180, 18, k),
+         bold_font(QStringLiteral("Segoe UI"), sizes.footer), QStringLiteral("#93C5FD")},
+    };
+}
+
+QList<DialText> dial_texts(const QPointF& center, qreal dial_radius, const AnalogTheme& theme,
+                           const TimeSnapshot& snapshot, bool show_date) {
+    const bool date_shown = shows_date_window(theme, show_date);
+    QList<DialText> texts;
+    if (complication_for(theme) == Complication::Quorvane)
+        texts.append(mini_display_dial_text(center, dial_radius, snapshot));
+    if (date_shown)
+        texts.append(date_window_dial_text(center, dial_radius, snapshot, theme));
+    texts.append(dial_numerals(center, dial_radius, theme,
+                               date_shown ? DateWindow::Shown : DateWindow::Hidden));
+    texts.append(dial_brand_texts(center, dial_radius, theme));
+    return texts;
+}
+
 qreal gear_seconds(const TimeSnapshot& snapshot) {
     return snapshot.second + snapshot.millisecond / 1000.0;
 }
@@ -280,9 +392,10 @@ void AnalogRenderer::render(QPainter& painter, const QRectF& rect, const TimeSna
         break;
     }
 
-    if (shows_date_window(theme, show_date))
+    const bool date_shown = shows_date_window(theme, show_date);
+    if (date_shown)
         _render_date_window(painter, c, r, snapshot, theme);
-    _render_markers(painter, c, r, theme);
+    _render_markers(painter, c, r, theme, date_shown ? DateWindow::Shown : DateWindow::Hidden);
     _render_dial_brand(painter, c, r, theme);
 
     const HandAngles angles = TimeEngine::get_analog_angles(snapshot, smooth_seconds);
@@ -343,73 +456,25 @@ void AnalogRenderer::_render_date_window(QPainter& painter, const QPointF& c, qr
     painter.setBrush(color_of(QStringLiteral("#0B0F19")));
     painter.drawRoundedRect(box, 3, 3);
 
-    painter.setFont(bold_font(QStringLiteral("Consolas"), static_cast<int>(0.65 * box.height())));
-    painter.setPen(color_of(theme.hour_marker_color));
-    painter.drawText(box, Qt::AlignCenter, date_window_text(snapshot));
+    draw_dial_text(painter, date_window_dial_text(c, r, snapshot, theme));
 }
 
 void AnalogRenderer::_render_markers(QPainter& painter, const QPointF& c, qreal r,
-                                     const AnalogTheme& theme) {
+                                     const AnalogTheme& theme, DateWindow date_window) {
     const QPen hour_pen(color_of(theme.hour_marker_color), 2.5);
     const QPen minute_pen(color_of(theme.minute_marker_color), 1);
     for (int i = 0; i < 60; ++i) {
         painter.setPen(i % 5 == 0 ? hour_pen : minute_pen);
         painter.drawLine(tick_line(i, c, r));
     }
-
-    struct NumeralStyle {
-        const std::array<QString, 4>* texts;
-        qreal distance;
-        QString family;
-        int point_size;
-        QColor color;
-    };
-    static const std::array<QString, 4> roman = {QStringLiteral("XII"), QStringLiteral("III"),
-                                                 QStringLiteral("VI"), QStringLiteral("IX")};
-    static const std::array<QString, 4> arabic = {QStringLiteral("12"), QStringLiteral("3"),
-                                                  QStringLiteral("6"), QStringLiteral("9")};
-    const DialFontSizes sizes = dial_font_sizes(r);
-    NumeralStyle style;
-    if (theme.dial_style == QLatin1String("classic")) {
-        style = {&roman, 0.68 * r, QStringLiteral("Times New Roman"), sizes.roman_numerals,
-                 color_of(theme.hour_marker_color)};
-    } else if (theme.dial_style == QLatin1String("steampunk")) {
-        style = {&roman, 0.68 * r, QStringLiteral("Georgia"), sizes.roman_numerals,
-                 color_of(theme.hour_marker_color)};
-    } else if (theme.dial_style == QLatin1String("quorvane")) {
-        style = {&arabic, 0.72 * r, QStringLiteral("Segoe UI"), sizes.arabic_numerals,
-                 color_of(QStringLiteral("#FFFFFF"))};
-    } else {
-        return;
-    }
-
-    painter.setFont(bold_font(style.family, style.point_size));
-    painter.setPen(style.color);
-    for (std::size_t i = 0; i < style.texts->size(); ++i) {
-        const QPointF point = polar(c, style.distance, 90.0 * static_cast<qreal>(i) - 90.0);
-        painter.drawText(QRectF(point - QPointF(20, 15), QSizeF(40, 30)), Qt::AlignCenter,
-                         (*style.texts)[i]);
-    }
+    for (const DialText& numeral : dial_numerals(c, r, theme, date_window))
+        draw_dial_text(painter, numeral);
 }
 
 void AnalogRenderer::_render_dial_brand(QPainter& painter, const QPointF& c, qreal r,
                                         const AnalogTheme& theme) {
-    const DialFontSizes sizes = dial_font_sizes(r);
-    QFont font = bold_font(QStringLiteral("Segoe UI"), sizes.brand);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-    painter.setFont(font);
-    painter.setPen(color_of(theme.accent_color));
-
-    const QString brand = QStringLiteral("VELVIX");
-    if (theme.dial_style != QLatin1String("quorvane")) {
-        painter.drawText(QRectF(c.x() - 60, c.y() - 0.42 * r, 120, 20), Qt::AlignCenter, brand);
-        return;
-    }
-    painter.drawText(QRectF(c.x() - 75, c.y() - 0.74 * r, 150, 20), Qt::AlignCenter, brand);
-    painter.setFont(bold_font(QStringLiteral("Segoe UI"), sizes.footer));
-    painter.setPen(color_of(QStringLiteral("#93C5FD")));
-    painter.drawText(QRectF(c.x() - 90, c.y() + 0.74 * r, 180, 18), Qt::AlignCenter,
-                     quorvane_footer_text());
+    for (const DialText& text : dial_brand_texts(c, r, theme))
+        draw_dial_text(painter, text);
 }
 
 void AnalogRenderer::_render_hour_hand(QPainter& painter, const QPointF& c, qreal length,
@@ -492,10 +557,7 @@ void AnalogRenderer::_render_quorvane_complications(QPainter& painter, const QPo
     painter.setPen(QPen(color_of(QStringLiteral("#38BDF8")), 1.5));
     painter.setBrush(color_of(QStringLiteral("#081226")));
     painter.drawRoundedRect(display, 5, 5);
-    painter.setFont(
-        bold_font(QStringLiteral("Consolas"), static_cast<int>(0.55 * display.height())));
-    painter.setPen(bar_mid);
-    painter.drawText(display, Qt::AlignCenter, mini_display_text(snapshot));
+    draw_dial_text(painter, mini_display_dial_text(c, r, snapshot));
 }
 
 void AnalogRenderer::_render_chronograph_subdials(QPainter& painter, const QPointF& c, qreal r,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QLineF>
 #include <QList>
 #include <QPointF>
@@ -61,6 +62,30 @@ bool shows_date_window(const AnalogTheme& theme, bool show_date);
 QRectF date_window_rect(const QPointF& center, qreal dial_radius);
 QString date_window_text(const TimeSnapshot& snapshot);
 
+// Whether the date window stands on the dial, taking the place of the 3 o'clock numeral.
+enum class DateWindow { Hidden, Shown };
+
+// One text of the dial: what it says, the box it is centred in, and how it is drawn.
+struct DialText {
+    QString text;
+    QRectF box;
+    QFont font;
+    QString color;
+};
+
+// Boxes that hold text are sized for the base dial and grow with it, as the fonts do.
+qreal dial_text_scale(qreal dial_radius);
+// The numerals at 12, 3, 6 and 9 o'clock that the dial style shows, less the one the date
+// window replaces.
+QList<DialText> dial_numerals(const QPointF& center, qreal dial_radius, const AnalogTheme& theme,
+                              DateWindow date_window);
+// "VELVIX", and on the maker's dial the footer with the maker's domain.
+QList<DialText> dial_brand_texts(const QPointF& center, qreal dial_radius,
+                                 const AnalogTheme& theme);
+// Every text the face draws, for a check that none is cut by its box or runs into another.
+QList<DialText> dial_texts(const QPointF& center, qreal dial_radius, const AnalogTheme& theme,
+                           const TimeSnapshot& snapshot, bool show_date);
+
 // Shapes in the frame of a hand pointing up from the origin.
 QPolygonF hour_hand_polygon(qreal length);
 QPolygonF minute_hand_polygon(qreal length);
@@ -113,7 +138,7 @@ public:
     static void _render_date_window(QPainter& painter, const QPointF& c, qreal r,
                                     const TimeSnapshot& snapshot, const AnalogTheme& theme);
     static void _render_markers(QPainter& painter, const QPointF& c, qreal r,
-                                const AnalogTheme& theme);
+                                const AnalogTheme& theme, DateWindow date_window);
     static void _render_dial_brand(QPainter& painter, const QPointF& c, qreal r,
                                    const AnalogTheme& theme);
     static void _render_hour_hand(QPainter& painter, const QPointF& c, qreal length, qreal angle,

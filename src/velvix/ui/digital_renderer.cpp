@@ -1,5 +1,6 @@
 #include "velvix/ui/digital_renderer.h"
 
+#include "velvix/config.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/themes/base_theme.h"
 
@@ -9,6 +10,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPen>
+
+#include <algorithm>
 
 namespace velvix {
 
@@ -23,14 +26,19 @@ constexpr int GLOW_ALPHA = 45;
 constexpr qreal GLOW_PEN_WIDTH = 5.0;
 constexpr qreal TIME_LETTER_SPACING = 1.5;
 
-constexpr int HEADER_POINT_SIZE = 8;
-constexpr int AMPM_POINT_SIZE = 10;
-constexpr int FOOTER_POINT_SIZE = 9;
+// Sizes and offsets of the base card; the scale multiplies them.
+constexpr qreal HEADER_POINT_SIZE = 8;
+constexpr qreal AMPM_POINT_SIZE = 10;
+constexpr qreal FOOTER_POINT_SIZE = 9;
 
 constexpr qreal AMPM_WIDTH = 45.0;
 constexpr qreal AMPM_HEIGHT = 20.0;
-// The marker must leave this much of its box inside the window, or it is left out.
+constexpr qreal AMPM_GAP = 8.0;
+// The marker starts this far right of the time box's left edge, plus the advance and the gap.
+constexpr qreal AMPM_LEAD = 20.0;
+// The marker needs this much of its box inside the window.
 constexpr qreal AMPM_MIN_ROOM = 35.0;
+constexpr qreal TIME_INSET = 16.0;
 
 constexpr int LEFT_VCENTER = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr int RIGHT_VCENTER = Qt::AlignRight | Qt::AlignVCenter;
@@ -46,23 +54,39 @@ QRectF specular_band_rect(const QRectF& card) {
 }
 
 QRectF header_rect(const QRectF& r) {
-    return {r.left() + 18, r.top() + 12, r.width() * 0.5, 16};
+    const qreal s = digital_scale(r);
+    return {r.left() + 18 * s, r.top() + 12 * s, r.width() * 0.5, 16 * s};
 }
 
 QRectF time_rect(const QRectF& r) {
-    return {r.left() + 16, r.top() + r.height() * 0.22, r.width() - 32, r.height() * 0.48};
+    return {r.left() + TIME_INSET, r.top() + r.height() * 0.22, r.width() - 2 * TIME_INSET,
+            r.height() * 0.48};
 }
 
 qreal footer_top(const QRectF& r) {
-    return r.bottom() - 28;
+    return r.bottom() - 28 * digital_scale(r);
 }
 
 QRectF date_rect(const QRectF& r) {
-    return {r.left() + 18, footer_top(r), r.width() * 0.55, 18};
+    const qreal s = digital_scale(r);
+    return {r.left() + 18 * s, footer_top(r), r.width() * 0.55, 18 * s};
 }
 
 QRectF day_rect(const QRectF& r) {
-    return {r.right() - r.width() * 0.42, footer_top(r), r.width() * 0.38, 18};
+    return {r.right() - r.width() * 0.42, footer_top(r), r.width() * 0.38, 18 * digital_scale(r)};
+}
+
+QFont scaled_font(const QString& family, qreal base_points, const QRectF& r, QFont::Weight weight) {
+    QFont font(family);
+    font.setPointSizeF(base_points * digital_scale(r));
+    font.setWeight(weight);
+    return font;
+}
+
+QFont time_font_at(const QString& family, int point_size) {
+    QFont font(family, point_size, QFont::ExtraBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, TIME_LETTER_SPACING);
+    return font;
 }
 
 QColor with_alpha(QColor colour, int alpha) {
@@ -72,8 +96,36 @@ QColor with_alpha(QColor colour, int alpha) {
 
 } // namespace
 
+qreal digital_scale(const QRectF& rect) {
+    return rect.height() / DIGITAL_BASE_HEIGHT;
+}
+
 int digital_time_point_size(qreal height) {
     return static_cast<int>(height * 0.38);
+}
+
+int digital_fitted_time_point_size(const QRectF& rect, AmPmMarker marker,
+                                   const std::function<qreal(int)>& advance_at) {
+    const qreal box_width = time_rect(rect).width();
+    const auto fits = [&](qreal advance) {
+        return advance <= box_width &&
+               (marker == AmPmMarker::Absent || digital_ampm_box(rect, advance).has_value());
+    };
+    const int largest = digital_time_point_size(rect.height());
+    const qreal advance = advance_at(largest);
+    if (largest <= 1 || fits(advance))
+        return largest;
+    // The advance grows almost in proportion to the size, so one estimate lands within a
+    // point or two of the answer and the steps below only settle the rounding.
+    const qreal budget = std::min(box_width, rect.width() - AMPM_LEAD -
+                                                 (AMPM_GAP + AMPM_MIN_ROOM) * digital_scale(rect));
+    int size = std::clamp(static_cast<int>(largest * budget / std::max<qreal>(advance, 1)), 1,
+                          largest - 1);
+    while (size < largest - 1 && fits(advance_at(size + 1)))
+        ++size;
+    while (size > 1 && !fits(advance_at(size)))
+        --size;
+    return size;
 }
 
 DigitalLayout digital_layout(const QRectF& rect) {
@@ -86,14 +138,18 @@ DigitalLayout digital_layout(const QRectF& rect) {
         .date = date_rect(rect),
         .day = day_rect(rect),
         .time_point_size = digital_time_point_size(rect.height()),
+        .header_point_size = HEADER_POINT_SIZE * digital_scale(rect),
+        .ampm_point_size = AMPM_POINT_SIZE * digital_scale(rect),
+        .footer_point_size = FOOTER_POINT_SIZE * digital_scale(rect),
     };
 }
 
 std::optional<QRectF> digital_ampm_box(const QRectF& rect, qreal time_advance) {
-    const qreal x = rect.left() + 20 + time_advance + 8;
-    if (!(x + AMPM_MIN_ROOM < rect.right()))
+    const qreal s = digital_scale(rect);
+    const qreal x = rect.left() + AMPM_LEAD + time_advance + AMPM_GAP * s;
+    if (!(x + AMPM_MIN_ROOM * s < rect.right()))
         return std::nullopt;
-    return QRectF(x, rect.top() + rect.height() * 0.28, AMPM_WIDTH, AMPM_HEIGHT);
+    return QRectF(x, rect.top() + rect.height() * 0.28, AMPM_WIDTH * s, AMPM_HEIGHT * s);
 }
 
 QString digital_header_text(const QString& theme_name) {
@@ -158,7 +214,7 @@ void DigitalRenderer::_render_background(QPainter& painter, const QRectF& rect,
 
 void DigitalRenderer::_render_header_tag(QPainter& painter, const QRectF& rect,
                                          const DigitalTheme& theme) {
-    painter.setFont(QFont(theme.font_family, HEADER_POINT_SIZE, QFont::Bold));
+    painter.setFont(scaled_font(theme.font_family, HEADER_POINT_SIZE, rect, QFont::Bold));
     painter.setPen(QColor(theme.text_day_color));
     // The maker's long name is wider than the tag's half-width box; cutting it mid-word
     // would show a broken label, and the card has room for the whole tag at every size.
@@ -169,9 +225,14 @@ void DigitalRenderer::_render_header_tag(QPainter& painter, const QRectF& rect,
 void DigitalRenderer::_render_time_text(QPainter& painter, const QRectF& rect,
                                         const QString& time_str, const QString& ampm_str,
                                         const DigitalTheme& theme) {
+    const auto advance_at = [&](int point_size) {
+        return static_cast<qreal>(
+            QFontMetrics(time_font_at(theme.font_family, point_size)).horizontalAdvance(time_str));
+    };
+    const AmPmMarker marker = ampm_str.isEmpty() ? AmPmMarker::Absent : AmPmMarker::Shown;
     // One font object serves both passes and the measurement of the advance.
-    QFont time_font(theme.font_family, digital_time_point_size(rect.height()), QFont::ExtraBold);
-    time_font.setLetterSpacing(QFont::AbsoluteSpacing, TIME_LETTER_SPACING);
+    const QFont time_font =
+        time_font_at(theme.font_family, digital_fitted_time_point_size(rect, marker, advance_at));
     painter.setFont(time_font);
 
     const QRectF box = time_rect(rect);
@@ -188,7 +249,7 @@ void DigitalRenderer::_render_time_text(QPainter& painter, const QRectF& rect,
     const std::optional<QRectF> ampm_box = digital_ampm_box(rect, advance);
     if (!ampm_box)
         return;
-    painter.setFont(QFont(theme.font_family, AMPM_POINT_SIZE, QFont::Black));
+    painter.setFont(scaled_font(theme.font_family, AMPM_POINT_SIZE, rect, QFont::Black));
     painter.setPen(QColor(theme.text_ampm_color));
     painter.drawText(*ampm_box, LEFT_VCENTER, ampm_str);
 }
@@ -197,7 +258,7 @@ void DigitalRenderer::_render_footer_info(QPainter& painter, const QRectF& rect,
                                           const QString& date_str, const QString& day_str,
                                           const DigitalTheme& theme, bool show_date,
                                           bool show_day) {
-    painter.setFont(QFont(theme.font_family, FOOTER_POINT_SIZE, QFont::DemiBold));
+    painter.setFont(scaled_font(theme.font_family, FOOTER_POINT_SIZE, rect, QFont::DemiBold));
     if (show_date) {
         painter.setPen(QColor(theme.text_date_color));
         painter.drawText(date_rect(rect), LEFT_VCENTER, QStringLiteral("📅 ") + date_str);

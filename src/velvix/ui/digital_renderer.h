@@ -3,6 +3,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -21,16 +22,32 @@ struct DigitalLayout {
     QRectF date;
     QRectF day;
     int time_point_size = 0;
+    qreal header_point_size = 0;
+    qreal ampm_point_size = 0;
+    qreal footer_point_size = 0;
 };
 
 DigitalLayout digital_layout(const QRectF& rect);
+
+// How much larger than the base card this one is; the small texts, their offsets and the
+// marker follow it, so every size preset shows the same face.
+qreal digital_scale(const QRectF& rect);
 
 // The time font follows the window height, cut toward zero to whole points.
 int digital_time_point_size(qreal height);
 
 // The AM/PM box for a time text of the given horizontal advance, or nothing when the marker
-// would not fit and is left out.
+// has no room beside it at that advance.
 std::optional<QRectF> digital_ampm_box(const QRectF& rect, qreal time_advance);
+
+// Whether the marker is drawn beside the time text.
+enum class AmPmMarker { Absent, Shown };
+
+// The largest whole point size, at most the height's own, at which the time text (whose
+// advance at a point size `advance_at` gives) stays inside its box and, with a marker, leaves
+// the marker its room. A 12-hour time never loses its marker: the digits give way instead.
+int digital_fitted_time_point_size(const QRectF& rect, AmPmMarker marker,
+                                   const std::function<qreal(int)>& advance_at);
 
 // "VELVIX · " and the theme name in upper case.
 QString digital_header_text(const QString& theme_name);

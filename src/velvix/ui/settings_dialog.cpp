@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -82,6 +83,17 @@ QCheckBox* make_check(const QString& name, const QString& text) {
     auto* check = new QCheckBox(text);
     check->setObjectName(name);
     return check;
+}
+
+// A tab page in a scroll area, so a dialog cut to a short screen keeps every control
+// reachable; where the dialog has its full size nothing scrolls and nothing looks different.
+QScrollArea* scrolling(QWidget* page) {
+    auto* area = new QScrollArea;
+    area->setWidget(page);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return area;
 }
 
 QHBoxLayout* caption_row(const QString& caption, QWidget* control, QLabel* value = nullptr) {
@@ -250,7 +262,7 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
     switch_layout->addWidget(btn_test_auto_switch);
     themes_layout->addWidget(switch_group);
     themes_layout->addStretch();
-    tabs->addTab(themes_page, shown_literally(QStringLiteral("🎨 Mode & Themes")));
+    tabs->addTab(scrolling(themes_page), shown_literally(QStringLiteral("🎨 Mode & Themes")));
 
     // Time & Format
     auto* time_page = new QWidget;
@@ -270,7 +282,7 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
     for (QCheckBox* check : {chk_seconds, chk_smooth_seconds, chk_24h, chk_date, chk_day})
         time_layout->addWidget(check);
     time_layout->addStretch();
-    tabs->addTab(time_page, shown_literally(QStringLiteral("⏰ Time & Format")));
+    tabs->addTab(scrolling(time_page), shown_literally(QStringLiteral("⏰ Time & Format")));
 
     // Visual Alerts
     auto* alerts_page = new QWidget;
@@ -339,7 +351,7 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
     alert_layout->addWidget(btn_test_flash);
     alerts_layout->addWidget(alert_group);
     alerts_layout->addStretch();
-    tabs->addTab(alerts_page, QStringLiteral("🔔 Visual Alerts"));
+    tabs->addTab(scrolling(alerts_page), QStringLiteral("🔔 Visual Alerts"));
 
     // Gadget Window
     auto* window_page = new QWidget;
@@ -359,7 +371,7 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
     window_layout->addLayout(
         caption_row(QStringLiteral("Window Opacity:"), slider_opacity, lbl_opacity_val));
     window_layout->addStretch();
-    tabs->addTab(window_page, QStringLiteral("🖥️ Gadget Window"));
+    tabs->addTab(scrolling(window_page), QStringLiteral("🖥️ Gadget Window"));
 
     main_layout->addWidget(tabs, 1);
 

@@ -9,8 +9,10 @@
 #include "velvix/ui/alert_geometry.h"
 #include "velvix/ui/analog_renderer.h"
 #include "velvix/ui/desktop_hints.h"
+#include "velvix/ui/dialog_placement.h"
 #include "velvix/ui/digital_renderer.h"
 #include "velvix/ui/link_opener.h"
+#include "velvix/ui/menu_emoji.h"
 #include "velvix/ui/painter_state_guard.h"
 #include "velvix/ui/settings_dialog.h"
 
@@ -22,6 +24,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLinearGradient>
@@ -301,6 +304,8 @@ bool WatchWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void WatchWindow::_open_settings_dialog() {
     SettingsDialog dialog(sm, this);
+    // Beside the gadget, not over it: the test buttons and Apply act on it while it shows.
+    fit_beside(dialog, *this);
     connect(&dialog, &SettingsDialog::sig_settings_changed, this,
             &WatchWindow::_on_settings_updated);
     dialog.exec();
@@ -316,6 +321,7 @@ void WatchWindow::_on_settings_updated(const nlohmann::ordered_json& /*settings_
 
 void WatchWindow::_open_about_dialog() {
     AboutDialog dialog(this);
+    fit_beside(dialog, *this);
     dialog.exec();
 }
 
@@ -345,14 +351,49 @@ bool matches_preset(double stored, double preset) {
     return std::abs(stored - preset) < kPresetTolerance;
 }
 
-// Set on the top menu only: the sub-menus are its children and take it from there.
-const QString kMenuStyleSheet =
-    QStringLiteral("QMenu { background-color: #111827; color: #F3F4F6; border: 1px solid #374151;"
-                   " border-radius: 8px; padding: 6px; font-family: \"Segoe UI\", sans-serif;"
-                   " font-size: 12px; }"
-                   "QMenu::item { padding: 6px 24px 6px 12px; border-radius: 4px; }"
-                   "QMenu::item:selected { background-color: #2563EB; color: #FFFFFF; }"
-                   "QMenu::separator { height: 1px; background-color: #1F2937; margin: 4px 0px; }");
+// Set on the top menu only: the sub-menus are its children and take it from there. The rows'
+// padding and the separators' margins are parameters: a screen too short for the designed
+// rows gets tighter ones, since the toolkit would otherwise split the menu into columns.
+QString menu_style_sheet(int item_padding, int separator_margin) {
+    return QStringLiteral(
+               "QMenu { background-color: #111827; color: #F3F4F6; border: 1px solid #374151;"
+               " border-radius: 8px; padding: 6px; font-family: \"Segoe UI\", sans-serif;"
+               " font-size: 12px; }"
+               "QMenu::item { padding: %1px 24px %1px 12px; border-radius: 4px; }"
+               "QMenu::item:selected { background-color: #2563EB; color: #FFFFFF; }"
+               "QMenu::separator { height: 1px; background-color: #1F2937; margin: %2px 0px; }")
+        .arg(item_padding)
+        .arg(separator_margin);
+}
+
+struct MenuSpacing {
+    int item_padding;
+    int separator_margin;
+};
+
+// As designed first, then tighter; the last one holds the menu in one column on a screen
+// of about 480 logical pixels.
+constexpr MenuSpacing kMenuSpacings[] = {{6, 4}, {4, 3}, {2, 2}};
+
+bool in_one_column(QMenu& menu) {
+    const QList<QAction*> entries = menu.actions();
+    if (entries.isEmpty())
+        return true;
+    menu.ensurePolished();
+    // The size hint lays the entries out for the screen, in columns where it is too short.
+    menu.sizeHint();
+    return menu.actionGeometry(entries.first()).left() ==
+           menu.actionGeometry(entries.last()).left();
+}
+
+// The tightest spacing needed to keep the menu in one column, where any does.
+void fit_menu_to_screen(QMenu& menu) {
+    for (const MenuSpacing& spacing : kMenuSpacings) {
+        menu.setStyleSheet(menu_style_sheet(spacing.item_padding, spacing.separator_margin));
+        if (in_one_column(menu))
+            return;
+    }
+}
 
 // A single "&" in an entry's text would mark a keyboard mnemonic and vanish from the entry;
 // several entries, and style names from the catalogue, carry one to be shown as it is.
@@ -360,12 +401,24 @@ QString shown_literally(QString text) {
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+// An entry's leading emoji goes to its icon column: drawn from the emoji font it shows in
+// colour, and the texts of entries with and without one start at the same place.
 QAction* add_plain(QMenu& menu, const QString& text) {
-    return menu.addAction(shown_literally(text));
+    const LeadingEmoji split = split_leading_emoji(text);
+    if (split.emoji.isEmpty())
+        return menu.addAction(shown_literally(text));
+    QAction* action = menu.addAction(emoji_icon(split.emoji), shown_literally(split.rest));
+    keep_menu_entry_label(*action, text);
+    return action;
 }
 
 QMenu* add_sub_menu(QMenu& menu, const QString& title) {
-    return menu.addMenu(shown_literally(title));
+    const LeadingEmoji split = split_leading_emoji(title);
+    if (split.emoji.isEmpty())
+        return menu.addMenu(shown_literally(title));
+    QMenu* sub_menu = menu.addMenu(emoji_icon(split.emoji), shown_literally(split.rest));
+    keep_menu_entry_label(*sub_menu->menuAction(), title);
+    return sub_menu;
 }
 
 QAction* add_checkable(QMenu& menu, const QString& text, bool checked) {
@@ -379,7 +432,6 @@ QAction* add_checkable(QMenu& menu, const QString& text, bool checked) {
 
 std::unique_ptr<QMenu> WatchWindow::_build_context_menu() {
     auto menu = std::make_unique<QMenu>(this);
-    menu->setStyleSheet(kMenuStyleSheet);
 
     // Toggles that only persist: the face, the drag and the tick read them when they next run.
     const auto add_setting_toggle = [this](QMenu& into, const QString& text, const char* key,
@@ -473,6 +525,7 @@ std::unique_ptr<QMenu> WatchWindow::_build_context_menu() {
 
     connect(add_plain(*menu, QStringLiteral("✖ Exit Velvix")), &QAction::triggered, this,
             &QWidget::close);
+    fit_menu_to_screen(*menu);
     return menu;
 }
 
@@ -594,17 +647,20 @@ void WatchWindow::_render_flash_overlay(QPainter& painter, const QRectF& rect, d
     const BadgeLook look = badge_look(envelope);
     if (!look.visible)
         return;
-    const QRectF box = badge_box(rect, alert_face_for(mode));
+    QFont font(QStringLiteral("Segoe UI"), 8);
+    font.setBold(true);
+    const QFontMetricsF metrics(font);
+    const QString text = badge_text_for(snapshot);
+    const QRectF box = badge_box(rect, alert_face_for(mode), metrics.horizontalAdvance(text));
     painter.setPen(QPen(with_alpha(secondary, look.border_alpha), BADGE_BORDER_WIDTH));
     painter.setBrush(with_alpha(QColor(0x07, 0x0B, 0x14), look.pill_alpha));
     painter.drawRoundedRect(box, BADGE_CORNER_RADIUS, BADGE_CORNER_RADIUS);
 
-    QFont font(QStringLiteral("Segoe UI"), 8);
-    font.setBold(true);
     painter.setFont(font);
     painter.setPen(with_alpha(secondary, look.text_alpha));
     painter.setClipRect(box, Qt::IntersectClip);
-    painter.drawText(box, Qt::AlignCenter, badge_text_for(snapshot));
+    painter.drawText(box, Qt::AlignCenter,
+                     metrics.elidedText(text, Qt::ElideRight, badge_text_room(box)));
 }
 
 void WatchWindow::_render_aurora_sweep(QPainter& painter, const QRectF& rect, double progress,

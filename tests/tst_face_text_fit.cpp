@@ -1,0 +1,323 @@
+#include "support/test_home.h"
+
+#include "velvix/core/time_engine.h"
+#include "velvix/themes/analog_themes.h"
+#include "velvix/themes/base_theme.h"
+#include "velvix/themes/digital_themes.h"
+#include "velvix/ui/analog_renderer.h"
+#include "velvix/ui/digital_renderer.h"
+#include "velvix/ui/font_substitutes.h"
+#include "velvix/ui/watch_window.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QTest>
+
+#include <cmath>
+
+using namespace velvix;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(velvix::TimeSnapshot)
+
+namespace {
+
+// Every size of the menu's size presets.
+constexpr double kPresets[] = {0.8, 1.0, 1.25, 1.5, 2.0};
+
+// Below this a pixel is antialiasing fringe: the glyph itself does not reach it.
+constexpr int kInkAlpha = 40;
+
+struct Ink {
+    QString what;
+    QRect rect; // the glyphs' pixels, drawn without clipping
+    QRectF box; // the box the face draws the text into
+};
+
+QRect ink_rect(const QImage& image) {
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) > kInkAlpha)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink;
+}
+
+// Draws one text as the face does, but without clipping it, so the test sees where its glyphs
+// really reach.
+Ink ink_of(const QString& what, const QString& text, const QFont& font, const QRectF& box,
+           int flags, QSize canvas) {
+    // A margin around the canvas, so glyphs that leave the window still count.
+    constexpr int margin = 64;
+    QImage image(canvas + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        painter.translate(margin, margin);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(box, flags | Qt::TextDontClip, text);
+    }
+    QRect ink = ink_rect(image);
+    ink.translate(-margin, -margin);
+    return {what, ink, box};
+}
+
+QString describe(const QRect& r) {
+    return u"(%1, %2, %3 x %4)"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+QString describe(const QRectF& r) {
+    return u"(%1, %2, %3 x %4)"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Each text's glyphs inside its box, and no two texts touching: at least a pixel between.
+void verify_apart_and_inside(const QList<Ink>& inks) {
+    for (const Ink& ink : inks) {
+        QVERIFY2(!ink.rect.isEmpty(), qPrintable(ink.what + u" draws nothing"_s));
+        // The face clips to the box's pixels, so a glyph is cut once it reaches past them.
+        const QRect allowed = ink.box.toAlignedRect();
+        QVERIFY2(allowed.contains(ink.rect),
+                 qPrintable(ink.what + u": glyphs "_s + describe(ink.rect) + u" leave the box "_s +
+                            describe(ink.box)));
+    }
+    for (qsizetype i = 0; i < inks.size(); ++i) {
+        for (qsizetype j = i + 1; j < inks.size(); ++j) {
+            const QRect a = inks[i].rect.adjusted(-1, -1, 1, 1);
+            QVERIFY2(!a.intersects(inks[j].rect),
+                     qPrintable(inks[i].what + u" "_s + describe(inks[i].rect) + u" touches "_s +
+                                inks[j].what + u" "_s + describe(inks[j].rect)));
+        }
+    }
+}
+
+QFont time_font(const QString& family, int point_size) {
+    QFont font(family, point_size, QFont::ExtraBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    return font;
+}
+
+QFont sized(const QString& family, qreal points, QFont::Weight weight) {
+    QFont font(family);
+    font.setPointSizeF(points);
+    font.setWeight(weight);
+    return font;
+}
+
+QImage render(const DigitalTheme& theme, const QRectF& rect, const TimeSnapshot& snapshot) {
+    QImage face(rect.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    face.fill(Qt::transparent);
+    QPainter painter(&face);
+    DigitalRenderer::render(painter, rect, snapshot, theme, false, true, true, true);
+    painter.end();
+    return face;
+}
+
+} // namespace
+
+class TestFaceTextFit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void fitted_time_size_data();
+    void fitted_time_size();
+    void digital_texts_data();
+    void digital_texts();
+    void analog_texts_data();
+    void analog_texts();
+};
+
+void TestFaceTextFit::initTestCase() {
+    register_font_substitutes();
+}
+
+void TestFaceTextFit::fitted_time_size_data() {
+    QTest::addColumn<QRectF>("rect");
+    QTest::addColumn<bool>("marker");
+    QTest::addColumn<qreal>("per_point"); // advance of the text per point of size
+    QTest::addColumn<int>("points");
+
+    const QRectF base(0, 0, 340, 140);
+    // At 53 pt an advance of 4 a point is 212: the marker has room, nothing shrinks.
+    QTest::newRow("fits at the height's size") << base << true << 4.0 << 53;
+    // The marker needs 20 + advance + 8 + 35 < 340, so an advance below 277: 5.5 a point
+    // reaches that at 50 pt (275), not at 51 (280.5).
+    QTest::newRow("shrinks for the marker") << base << true << 5.5 << 50;
+    // Without a marker the same text only has to stay in the 308-wide time box.
+    QTest::newRow("no marker, fits the box") << base << false << 5.5 << 53;
+    QTest::newRow("no marker, wider than the box") << base << false << 6.0 << 51;
+    // At twice the size the marker's gap and room double too: advance below 680 - 20 - 86.
+    QTest::newRow("scale 2.0, marker") << QRectF(0, 0, 680, 280) << true << 5.5 << 104;
+    // 272 - 20 - 43 * 0.8 = 217.6: 39 pt (214.5) fits, 40 pt (220) does not.
+    QTest::newRow("scale 0.8, marker") << QRectF(0, 0, 272, 112) << true << 5.5 << 39;
+}
+
+void TestFaceTextFit::fitted_time_size() {
+    QFETCH(QRectF, rect);
+    QFETCH(bool, marker);
+    QFETCH(qreal, per_point);
+    QFETCH(int, points);
+    const int size =
+        digital_fitted_time_point_size(rect, marker ? AmPmMarker::Shown : AmPmMarker::Absent,
+                                       [per_point](int p) { return per_point * p; });
+    QCOMPARE(size, points);
+}
+
+void TestFaceTextFit::digital_texts_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<TimeSnapshot>("snapshot");
+
+    // The widest 12-hour times: two-digit hours with wide digits.
+    const TimeSnapshot widest[] = {TimeEngine::snapshot_at(2026, 9, 30, 10, 58, 8),
+                                   TimeEngine::snapshot_at(2026, 9, 30, 12, 0, 0)};
+    for (const auto& [key, theme] : DIGITAL_THEMES) {
+        for (const double scale : kPresets) {
+            for (const TimeSnapshot& snapshot : widest) {
+                QTest::addRow("%s, %d%%, %02d:%02d:%02d", qPrintable(key), int(scale * 100 + 0.5),
+                              snapshot.hour_12, snapshot.minute, snapshot.second)
+                    << key << scale << snapshot;
+            }
+        }
+    }
+}
+
+void TestFaceTextFit::digital_texts() {
+    QFETCH(QString, key);
+    QFETCH(double, scale);
+    QFETCH(TimeSnapshot, snapshot);
+    const DigitalTheme& theme = get_digital_theme(key);
+    const QSize size = window_size_for(FaceKind::Digital, scale);
+    const QRectF rect(QPointF(0, 0), QSizeF(size));
+    const DigitalLayout layout = digital_layout(rect);
+    const DigitalStrings strings = TimeEngine::get_digital_strings(snapshot, false, true);
+
+    const int points = digital_fitted_time_point_size(rect, AmPmMarker::Shown, [&](int p) {
+        return qreal(QFontMetrics(time_font(theme.font_family, p)).horizontalAdvance(strings.time));
+    });
+    QVERIFY(points <= layout.time_point_size);
+    const QFont time = time_font(theme.font_family, points);
+    const int advance = QFontMetrics(time).horizontalAdvance(strings.time);
+    const std::optional<QRectF> ampm_box = digital_ampm_box(rect, advance);
+    QVERIFY2(ampm_box.has_value(), "the marker has no room");
+
+    // The marker shows in its box on the painted face: a marker of another colour changes
+    // that box. Thin monospace glyphs at 80 % have no fully covered pixel to compare with.
+    DigitalTheme recoloured = theme;
+    recoloured.text_ampm_color = u"#00FF00"_s;
+    const QRect marker_pixels = ampm_box->toAlignedRect() & QRect(QPoint(0, 0), size);
+    QVERIFY2(render(theme, rect, snapshot).copy(marker_pixels) !=
+                 render(recoloured, rect, snapshot).copy(marker_pixels),
+             "no marker drawn");
+
+    constexpr int left = Qt::AlignLeft | Qt::AlignVCenter;
+    const QList<Ink> inks = {
+        ink_of(u"time"_s, strings.time, time, layout.time, left, size),
+        ink_of(u"AM/PM"_s, strings.ampm,
+               sized(theme.font_family, layout.ampm_point_size, QFont::Black), *ampm_box, left,
+               size),
+        ink_of(u"date"_s, u"📅 "_s + strings.date,
+               sized(theme.font_family, layout.footer_point_size, QFont::DemiBold), layout.date,
+               left, size),
+        ink_of(u"weekday"_s, strings.day,
+               sized(theme.font_family, layout.footer_point_size, QFont::DemiBold), layout.day,
+               Qt::AlignRight | Qt::AlignVCenter, size),
+    };
+    verify_apart_and_inside(inks);
+    // The header tag may outgrow its half-width box (it is drawn unclipped), but not the card,
+    // and it stays clear of the rest.
+    const Ink header = ink_of(u"header"_s, digital_header_text(theme.name),
+                              sized(theme.font_family, layout.header_point_size, QFont::Bold),
+                              layout.header, left, size);
+    const QRect inner = layout.card
+                            .adjusted(theme.border_width + 2, theme.border_width + 2,
+                                      -theme.border_width - 2, -theme.border_width - 2)
+                            .toAlignedRect();
+    for (const Ink& ink : inks + QList<Ink>{header}) {
+        QVERIFY2(inner.contains(ink.rect), qPrintable(ink.what + u" reaches the card's edge"_s));
+        if (ink.what != header.what)
+            QVERIFY2(!ink.rect.adjusted(-1, -1, 1, 1).intersects(header.rect),
+                     qPrintable(ink.what + u" touches the header"_s));
+    }
+}
+
+void TestFaceTextFit::analog_texts_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("show_date");
+
+    for (const auto& [key, theme] : ANALOG_THEMES) {
+        for (const double scale : kPresets) {
+            for (const bool show_date : {true, false}) {
+                QTest::addRow("%s, %d%%, %s", qPrintable(key), int(scale * 100 + 0.5),
+                              show_date ? "date" : "no date")
+                    << key << scale << show_date;
+            }
+        }
+    }
+}
+
+void TestFaceTextFit::analog_texts() {
+    QFETCH(QString, key);
+    QFETCH(double, scale);
+    QFETCH(bool, show_date);
+    const AnalogTheme& theme = get_analog_theme(key);
+    const QSize size = window_size_for(FaceKind::Analog, scale);
+    const AnalogGeometry geometry = analog_geometry(QRectF(QPointF(0, 0), QSizeF(size)));
+    const QPointF c = geometry.center;
+    const qreal r = geometry.dial_radius;
+    // The 30th: both digits wide, and the mini display's 10:58 its widest.
+    const TimeSnapshot snapshot = TimeEngine::snapshot_at(2026, 9, 30, 10, 58, 8);
+
+    const QList<DialText> texts = dial_texts(c, r, theme, snapshot, show_date);
+    QList<Ink> inks;
+    for (const DialText& text : texts)
+        inks.append(ink_of(text.text, text.text, text.font, text.box, Qt::AlignCenter, size));
+    verify_apart_and_inside(inks);
+
+    // Framed texts fill their frames; every other text stays off them.
+    QList<QRectF> frames;
+    if (shows_date_window(theme, show_date))
+        frames.append(date_window_rect(c, r));
+    if (complication_for(theme) == Complication::Quorvane)
+        frames.append(mini_display_rect(c, r));
+    for (const QRectF& frame : frames) {
+        for (const Ink& ink : inks) {
+            if (frame.contains(QRectF(ink.rect)))
+                continue;
+            QVERIFY2(!frame.toAlignedRect().adjusted(-1, -1, 1, 1).intersects(ink.rect),
+                     qPrintable(ink.what + u" runs into the frame at "_s + describe(frame)));
+        }
+    }
+
+    // Nor onto a tick, as the pen strokes it (square caps included).
+    for (int i = 0; i < 60; ++i) {
+        QPainterPath line;
+        const QLineF tick = tick_line(i, c, r);
+        line.moveTo(tick.p1());
+        line.lineTo(tick.p2());
+        QPainterPathStroker stroker;
+        stroker.setWidth(i % 5 == 0 ? 2.5 : 1.0);
+        stroker.setCapStyle(Qt::SquareCap);
+        const QPainterPath stroke = stroker.createStroke(line);
+        for (const Ink& ink : inks) {
+            QVERIFY2(!stroke.intersects(QRectF(ink.rect.adjusted(-1, -1, 1, 1))),
+                     qPrintable(ink.what + u" "_s + describe(ink.rect) + u" reaches tick "_s +
+                                QString::number(i)));
+        }
+    }
+}
+
+VELVIX_TEST_MAIN(TestFaceTextFit, QGuiApplication)
+#include "tst_face_text_fit.moc"
