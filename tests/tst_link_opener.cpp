@@ -7,6 +7,7 @@
 #include "velvix/ui/about_dialog.h"
 #include "velvix/ui/dialog_images.h"
 #include "velvix/ui/link_opener.h"
+#include "velvix/ui/menu_emoji.h"
 #include "velvix/ui/settings_dialog.h"
 #include "velvix/ui/watch_window.h"
 
@@ -60,7 +61,7 @@ void close_messages() {
 
 QAction* menu_entry(const QMenu& menu, const QString& text) {
     for (QAction* action : menu.actions()) {
-        if (action->text() == text)
+        if (menu_entry_label(*action) == text)
             return action;
     }
     return nullptr;
