@@ -258,8 +258,8 @@ private slots:
     void json_file_layout();
     void values_taken_from_the_file_are_written_back_exactly();
     void failed_write_leaves_the_old_file();
-    void save_never_creates_the_data_folder_data();
-    void save_never_creates_the_data_folder();
+    void save_recreates_a_removed_data_folder_data();
+    void save_recreates_a_removed_data_folder();
 
     void get_prefers_held_then_caller_then_table_data();
     void get_prefers_held_then_caller_then_table();
@@ -447,8 +447,8 @@ void TestSettingsManager::unreadable_native_store_falls_back_to_the_file_data() 
         << NativeState::Malformed << QByteArray(R"("scale")") << defaults;
     QTest::newRow("file missing") << NativeState::Folder << QByteArray() << defaults;
     QTest::newRow("file is a folder") << NativeState::Folder << QByteArray("<folder>") << defaults;
-    QTest::newRow("readable empty store ignores the file")
-        << NativeState::Empty << two_members << defaults;
+    QTest::newRow("readable empty store gives way to the file")
+        << NativeState::Empty << two_members << dump(in_file_order);
 }
 
 void TestSettingsManager::unreadable_native_store_falls_back_to_the_file() {
@@ -746,13 +746,13 @@ void TestSettingsManager::failed_write_leaves_the_old_file() {
     QCOMPARE(read_file(SETTINGS_FILE()), SettingsManager::to_json_file_bytes(sm.all()));
 }
 
-void TestSettingsManager::save_never_creates_the_data_folder_data() {
+void TestSettingsManager::save_recreates_a_removed_data_folder_data() {
     QTest::addColumn<bool>("file_in_the_way");
     QTest::newRow("folder missing") << false;
     QTest::newRow("file in the way") << true;
 }
 
-void TestSettingsManager::save_never_creates_the_data_folder() {
+void TestSettingsManager::save_recreates_a_removed_data_folder() {
     QFETCH(bool, file_in_the_way);
 
     SettingsManager sm;
@@ -762,9 +762,11 @@ void TestSettingsManager::save_never_creates_the_data_folder() {
 
     sm.set("mode", "analog");
     QCOMPARE(QFileInfo(APP_DATA_DIR()).isFile(), file_in_the_way);
-    QCOMPARE(QFileInfo::exists(APP_DATA_DIR()), file_in_the_way);
+    QCOMPARE(QFileInfo(APP_DATA_DIR()).isDir(), !file_in_the_way);
     if (file_in_the_way)
         QCOMPARE(read_file(APP_DATA_DIR()), QByteArray("not a folder"));
+    else
+        COMPARE_JSON(read_settings_file(), sm.all());
     QCOMPARE(native_value(QStringLiteral("mode")).toString(), QStringLiteral("analog"));
     QCOMPARE(dump(sm.get("mode")), QByteArray("\"analog\""));
 }
