@@ -4,8 +4,8 @@
 # and a bounded libFuzzer run of the settings load. Extra arguments go to every ctest run.
 #
 #   VELVIX_SANITIZERS=0      only the normal build and its tests
-#   VELVIX_FUZZ_SECONDS=N    fuzz each window target for N seconds (default 60; 0: no run)
-#   VELVIX_LOAD_FUZZ_SECONDS=N  fuzz the load-only target for N seconds (default 240 with 16
+#   VELVIX_FUZZ_SECONDS=N    fuzz each window target for N seconds (default 60; 0: no fuzzing)
+#   VELVIX_LOAD_FUZZ_SECONDS=N  fuzz the load-only target for N seconds (default 260 with 16
 #                            cores or more, about a million inputs; 90 below that)
 #   VELVIX_SOAK_SECONDS=N    length of the real-window soak test (default 120; 600 for the full
 #                            ten minutes, e.g. VELVIX_SOAK_SECONDS=600 scripts/test.sh -R tst_soak)
@@ -16,7 +16,7 @@ sanitizers="${VELVIX_SANITIZERS:-1}"
 fuzz_seconds="${VELVIX_FUZZ_SECONDS:-60}"
 jobs="$(nproc 2>/dev/null || echo 2)"
 if [ "$jobs" -ge 16 ]; then
-    load_fuzz_seconds="${VELVIX_LOAD_FUZZ_SECONDS:-240}"
+    load_fuzz_seconds="${VELVIX_LOAD_FUZZ_SECONDS:-260}"
 else
     load_fuzz_seconds="${VELVIX_LOAD_FUZZ_SECONDS:-90}"
 fi

@@ -840,8 +840,7 @@ void TestAlertCycle::daylight_saving_nights() {
         const double before = rig.window.flash_start_time();
         const bool was_active = rig.window.flash_active();
         rig.window._on_tick();
-        if (rig.window.flash_active() &&
-            (!was_active || rig.window.flash_start_time() != before)) {
+        if (rig.window.flash_active() && (!was_active || rig.window.flash_start_time() != before)) {
             const QString reason = rig.window.flash_reason().section(QStringLiteral(" · "), 0, 0);
             seen << rig.clocks.wall.toLocalTime().toString(QStringLiteral("HH:mm ")) + reason;
         }

@@ -5,13 +5,13 @@
 #include "velvix/core/settings_manager.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QLockFile>
-#include <QElapsedTimer>
-#include <QDateTime>
+#include <QSettings>
 #include <QTest>
 
 #include <climits>
@@ -797,7 +797,8 @@ void TestSettingsManager::oversized_store_is_kept_aside() {
 // A store of a few hundred bytes whose one entry declares four billion list elements: Qt
 // reserved room for all of them before reading one.
 void TestSettingsManager::variant_asking_for_gigabytes_makes_the_store_damaged() {
-    const QByteArray bomb = kFullNativeFile + R"(foreign=@Variant(\0\0\0\t\xff\xff\xff\xf0))" + "\n";
+    const QByteArray bomb =
+        kFullNativeFile + R"(foreign=@Variant(\0\0\0\t\xff\xff\xff\xf0))" + "\n";
     QVERIFY(bomb.size() < 600);
     write_file(native_store_file(), bomb);
     write_file(SETTINGS_FILE(), R"({"mode": "analog", "scale": 1.5})");

@@ -142,8 +142,8 @@ void make_kind(Kind kind, const QString& path, const QString& elsewhere) {
     case Kind::LinkElsewhere: {
         const QString target = elsewhere + QStringLiteral("/kept-by-a-dotfile-manager");
         QVERIFY(write_all(target, stored));
-        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner |
-                                                  QFile::ReadGroup));
+        QVERIFY(
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         QVERIFY(QFile::link(target, path));
         break;
     }
@@ -265,7 +265,8 @@ void TestStoreFileKinds::every_kind_of_file() {
     QVERIFY(QDir().mkpath(elsewhere));
     const Map settings = stored_settings();
     VERIFY_OK(home.write_native_store(native_text(settings)));
-    QVERIFY(write_all(home.settings_json_path(), velvix::SettingsManager::to_json_file_bytes(settings)));
+    QVERIFY(write_all(home.settings_json_path(),
+                      velvix::SettingsManager::to_json_file_bytes(settings)));
 
     const QString path =
         store == Store::Native ? home.native_store_path() : home.settings_json_path();
@@ -290,8 +291,8 @@ void TestStoreFileKinds::every_kind_of_file() {
         // A start that hung on the file would never show a window, and this fails after a
         // generous wait.
         VERIFY_OK(gadget.start());
-        const auto placed = m_session.wait_for_geometry(
-            gadget.window(), QRect(kStoredOrigin, QSize(325, 325)));
+        const auto placed =
+            m_session.wait_for_geometry(gadget.window(), QRect(kStoredOrigin, QSize(325, 325)));
         VERIFY_OK(placed);
         QCOMPARE(placed->topLeft(), kStoredOrigin);
         QCOMPARE(placed->size(), QSize(325, 325));
@@ -347,7 +348,8 @@ void TestStoreFileKinds::every_kind_of_file() {
 void TestStoreFileKinds::relative_config_home_is_ignored() {
     const GadgetHome home;
     const Map settings = stored_settings();
-    QVERIFY(write_all(home.settings_json_path(), velvix::SettingsManager::to_json_file_bytes(settings)));
+    QVERIFY(write_all(home.settings_json_path(),
+                      velvix::SettingsManager::to_json_file_bytes(settings)));
 
     GadgetProcess gadget(m_session, home, kBinary);
     gadget.set_environment(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("relative-config"));

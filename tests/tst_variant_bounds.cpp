@@ -53,8 +53,9 @@ void TestVariantBounds::entries_data() {
     QTest::newRow("web address") << store_with(variant_entry(QUrl("https://example.org"))) << true;
     QTest::newRow("rectangle and point")
         << store_with(variant_entry(QVariantList{QRect(1, 2, 3, 4), QPointF(1.5, 2.5)})) << true;
-    QTest::newRow("map of lists")
-        << store_with(variant_entry(QVariantMap{{"a", QStringList{"x", "y"}}, {"b", 1}})) << true;
+    QTest::newRow("map of lists") << store_with(variant_entry(
+                                         QVariantMap{{"a", QStringList{"x", "y"}}, {"b", 1}}))
+                                  << true;
     QTest::newRow("written with plain escapes")
         << store_with(R"(@Variant(\0\0\0\x6\x42m\x1a\x94\xa2\0\0\0))") << true;
     QTest::newRow("nested 100 deep") << store_with(variant_entry(nested_list(100))) << true;
@@ -84,8 +85,7 @@ void TestVariantBounds::entries_data() {
         << store_with(R"x("@Variant(\0\0\0\t\xff\xff\xff\xf0)")x") << false;
     QTest::newRow("second value of a list")
         << store_with("1, " + QByteArray(R"(@Variant(\0\0\0\t\xff\xff\xff\xf0))")) << false;
-    QTest::newRow("octal escapes") << store_with(R"(@Variant(\0\0\0\11\377\377\377\360))")
-                                   << false;
+    QTest::newRow("octal escapes") << store_with(R"(@Variant(\0\0\0\11\377\377\377\360))") << false;
     QTest::newRow("continued on the next line")
         << store_with("@Variant(\\0\\0\\0\\t\\\n\\xff\\xff\\xff\\xf0)") << false;
 }

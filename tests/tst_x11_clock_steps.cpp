@@ -132,9 +132,10 @@ void TestX11ClockSteps::stepping_over_the_mark_still_alerts_once() {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     QVERIFY(clock.step_ms(3000));
 
-    const auto during = poll_until([&] { return m_session.screenshot(); },
-                                   [&](const QImage& screen) { return badge(screen) >= kBadgeThreshold; },
-                                   std::chrono::milliseconds(8000));
+    const auto during =
+        poll_until([&] { return m_session.screenshot(); },
+                   [&](const QImage& screen) { return badge(screen) >= kBadgeThreshold; },
+                   std::chrono::milliseconds(8000));
     VERIFY_OK(during);
     QVERIFY2(badge(*during) >= kBadgeThreshold,
              qPrintable(QStringLiteral("no alert after the clock stepped over the hour (%1 badge "

@@ -6,10 +6,9 @@
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
-#include <vector>
-
 #include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace velvix {
 

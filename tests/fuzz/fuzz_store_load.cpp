@@ -31,6 +31,15 @@ void require_every_key(const SettingsManager::Map& map, const char* where) {
     }
 }
 
+QByteArray native_text(const SettingsManager::Map& settings) {
+    QByteArray text = "[General]\n";
+    for (const auto& [key, value] : settings.items()) {
+        const std::string shown = value.is_string() ? value.get<std::string>() : value.dump();
+        text += QByteArray::fromStdString(key + "=" + shown + "\n");
+    }
+    return text;
+}
+
 SettingsManager::Map complete_settings() {
     SettingsManager::Map settings = DEFAULT_SETTINGS;
     settings["mode"] = "analog";
@@ -64,10 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const SettingsManager::Map settings = complete_settings();
     if (into_backup) {
         fuzz::replace_file(SETTINGS_FILE(), bytes);
-        if (other_complete) {
-            SettingsManager written;
-            written.update(settings);
-        }
+        if (other_complete)
+            fuzz::replace_file(native, native_text(settings));
     } else {
         if (other_complete)
             fuzz::replace_file(SETTINGS_FILE(), SettingsManager::to_json_file_bytes(settings));

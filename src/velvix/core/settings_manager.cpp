@@ -93,7 +93,8 @@ QString organisation_store_path() {
 // values Qt can decode without running out of memory or stack.
 bool safe_to_decode(const BoundedRead& read) {
     return read.result == ReadResult::Absent ||
-           (read.result == ReadResult::Read && variant_entries_bounded(read.bytes, kMaxDecodedNesting));
+           (read.result == ReadResult::Read &&
+            variant_entries_bounded(read.bytes, kMaxDecodedNesting));
 }
 
 // QSettings reports a folder in place of its file (AccessError) and a broken section header
@@ -591,8 +592,7 @@ void SettingsManager::save_native() const {
     remove_abandoned_lock(path);
     // A process stopped while it holds the lock would keep QSettings waiting; the save waits a
     // second at most, and once it has given up, later saves do not wait until the lock is free.
-    const auto budget =
-        g_native_lock_was_held.load() ? std::chrono::milliseconds(0) : kLockBudget;
+    const auto budget = g_native_lock_was_held.load() ? std::chrono::milliseconds(0) : kLockBudget;
     if (wait_for_free_lock(path + QStringLiteral(".lock"), budget) == LockState::Held) {
         g_native_lock_was_held.store(true);
         return;

@@ -5,13 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <thread>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace velvix {
@@ -78,11 +78,17 @@ BoundedRead read_bounded(const QString& path, qint64 limit) {
         return {ReadResult::NotRegular, {}};
     if (info.st_size > limit)
         return {ReadResult::TooLarge, {}};
+    // Room for what fstat saw and one byte more, which tells a file that grew since from one
+    // that did not; a file that did grow gets more room, up to one byte beyond the bound.
     QByteArray bytes;
-    // One byte beyond the bound tells a file that grew since fstat from one that did not.
-    bytes.resize(static_cast<qsizetype>(limit) + 1);
+    bytes.resize(static_cast<qsizetype>(info.st_size) + 1);
     qsizetype filled = 0;
-    while (filled < bytes.size()) {
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > limit)
+                break;
+            bytes.resize(std::min<qsizetype>(bytes.size() * 2, static_cast<qsizetype>(limit) + 1));
+        }
         const ssize_t got = ::read(fd.get(), bytes.data() + filled,
                                    static_cast<std::size_t>(bytes.size() - filled));
         if (got < 0 && errno == EINTR)
@@ -109,9 +115,8 @@ void remove_stale_temporaries(const QString& folder, const QString& file_name) {
     const QDir dir(folder);
     const QString prefix = file_name + QLatin1Char('.');
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const QString& name :
-         dir.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden)) {
-        if (!temporary_suffix(QStringView(name).sliced(prefix.size())))
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (!name.startsWith(prefix) || !temporary_suffix(QStringView(name).sliced(prefix.size())))
             continue;
         const QFileInfo info(dir.filePath(name));
         if (info.isSymLink() || !info.isFile())
@@ -142,8 +147,9 @@ LockState wait_for_free_lock(const QString& lock_path, std::chrono::milliseconds
 }
 
 void report_skipped_save(const QString& path, const char* why) {
-    const QByteArray line =
-        QStringLiteral("velvix: settings not saved to %1: %2\n").arg(path, QLatin1String(why)).toLocal8Bit();
+    const QByteArray line = QStringLiteral("velvix: settings not saved to %1: %2\n")
+                                .arg(path, QLatin1String(why))
+                                .toLocal8Bit();
     std::fputs(line.constData(), stderr);
 }
 

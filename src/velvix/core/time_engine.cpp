@@ -218,9 +218,9 @@ std::optional<QString> IntervalAlertEngine::check_interval(const TimeSnapshot& s
     return std::nullopt;
 }
 
-std::optional<QString> IntervalAlertEngine::should_trigger(const TimeSnapshot& snapshot,
-                                                           const QString& mode,
-                                                           const std::optional<TimeSnapshot>& previous) {
+std::optional<QString>
+IntervalAlertEngine::should_trigger(const TimeSnapshot& snapshot, const QString& mode,
+                                    const std::optional<TimeSnapshot>& previous) {
     TimeSnapshot in_mark_second = snapshot;
     in_mark_second.second = 0;
     std::optional<QString> type = check_interval(in_mark_second, mode);

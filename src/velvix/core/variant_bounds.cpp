@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string_view>
 
 namespace velvix {
 
@@ -169,6 +170,14 @@ int hex_digit(char c) {
     return -1;
 }
 
+// The one-letter escapes of C, as QSettings reads them; -1 for any other letter.
+int letter_escape(char e) {
+    constexpr std::string_view letters = "abfnrtv";
+    constexpr char values[] = {7, 8, 12, 10, 13, 9, 11};
+    const std::size_t at = letters.find(e);
+    return at == std::string_view::npos ? -1 : values[at];
+}
+
 // The value text of an entry as QSettings unescapes it, one 16-bit character per escape; plain
 // runs are UTF-8. Quotes only group and vanish; commas, which split a list, are kept, which
 // can only lengthen what the walker sees after them.
@@ -198,27 +207,17 @@ QString unescaped(QByteArrayView raw) {
             break;
         }
         const char e = raw[i++];
-        char16_t value = 0;
-        switch (e) {
-        case 'a': value = 7; break;
-        case 'b': value = 8; break;
-        case 'f': value = 12; break;
-        case 'n': value = 10; break;
-        case 'r': value = 13; break;
-        case 't': value = 9; break;
-        case 'v': value = 11; break;
-        case 'x':
+        char16_t value = static_cast<unsigned char>(e);
+        if (const int letter = letter_escape(e); letter >= 0) {
+            value = static_cast<char16_t>(letter);
+        } else if (e == 'x') {
+            value = 0;
             while (i < raw.size() && hex_digit(raw[i]) >= 0)
                 value = static_cast<char16_t>((value << 4) + hex_digit(raw[i++]));
-            break;
-        default:
-            if (e >= '0' && e <= '7') {
-                value = static_cast<char16_t>(e - '0');
-                while (i < raw.size() && raw[i] >= '0' && raw[i] <= '7')
-                    value = static_cast<char16_t>((value << 3) + (raw[i++] - '0'));
-            } else {
-                value = static_cast<unsigned char>(e);
-            }
+        } else if (e >= '0' && e <= '7') {
+            value = static_cast<char16_t>(e - '0');
+            while (i < raw.size() && raw[i] >= '0' && raw[i] <= '7')
+                value = static_cast<char16_t>((value << 3) + (raw[i++] - '0'));
         }
         text += QChar(value);
         run_start = i;
