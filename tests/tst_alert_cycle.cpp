@@ -748,29 +748,29 @@ void TestAlertCycle::late_tick_still_alerts_once() {
     QFETCH(int, stall_ms);
     QFETCH(QStringList, reasons);
 
+    const auto over_the_stall = [stall_ms](Rig& rig) {
+        rig.clocks.wall = at(9, 59, 59, 500);
+        const QStringList before = rig.reasons_for_ms(160);
+        rig.clocks.advance_ms(stall_ms);
+        return before + rig.reasons_for_ms(3000);
+    };
+    {
+        SettingsManager plain;
+        Rig alone(plain);
+        QCOMPARE(over_the_stall(alone), reasons);
+    }
+
+    // With the switch on, its own 1.5 s alert stands for the mark, late or not.
+    init();
     SettingsManager store;
     store.set("auto_switch_hourly", true);
     Rig rig(store);
-    rig.clocks.wall = at(9, 59, 59, 500);
-    QCOMPARE(rig.reasons_for_ms(160), QStringList());
-    rig.clocks.advance_ms(stall_ms);
-    const QStringList seen = rig.reasons_for_ms(3000);
-    // With the switch on, its own 1.5 s alert stands for the mark, late or not.
     const QStringList expected =
         reasons.isEmpty() ? QStringList()
                           : QStringList{QStringLiteral("Hourly Switch · Switched to Analog Mode")};
-    QCOMPARE(seen, expected);
+    QCOMPARE(over_the_stall(rig), expected);
     QCOMPARE(QString::fromStdString(store.get("mode").get<std::string>()),
              reasons.isEmpty() ? QStringLiteral("digital") : QStringLiteral("analog"));
-
-    // The same with the switch off: the mark's own alert.
-    init();
-    SettingsManager plain;
-    Rig alone(plain);
-    alone.clocks.wall = at(9, 59, 59, 500);
-    QCOMPARE(alone.reasons_for_ms(160), QStringList());
-    alone.clocks.advance_ms(stall_ms);
-    QCOMPARE(alone.reasons_for_ms(3000), reasons);
 }
 
 // The wall clock is set back 20 s after the hour's alert, so it shows 10:00:00 again a little

@@ -77,6 +77,14 @@ QByteArray read_all(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool file_holds_the_stored_settings(Store store, const QString& path) {
+    const QByteArray bytes = read_all(path);
+    if (store == Store::Backup)
+        return holds_the_stored_settings(parse_json(bytes));
+    return bytes.contains("mode=analog") && bytes.contains("scale=1.25") &&
+           bytes.contains("window_x=321");
+}
+
 bool write_all(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -310,24 +318,12 @@ void TestStoreFileKinds::every_kind_of_file() {
         ::chmod(QFile::encodeName(path).constData(), 0700);
 
     // The other store was never given defaults.
-    if (store == Store::Native) {
-        QVERIFY(holds_the_stored_settings(parse_json(read_all(other))));
-    } else {
-        const QByteArray native = read_all(other);
-        QVERIFY2(native.contains("mode=analog") && native.contains("scale=1.25"),
-                 native.constData());
-    }
+    const Store other_store = store == Store::Native ? Store::Backup : Store::Native;
+    QVERIFY2(file_holds_the_stored_settings(other_store, other), read_all(other).constData());
     verify_kind_kept(kind, path);
-    if (!replaces_nothing(kind)) {
-        // The file under test was written again with the settings the other one held.
-        if (store == Store::Backup) {
-            QVERIFY(holds_the_stored_settings(parse_json(read_all(path))));
-        } else {
-            const QByteArray native = read_all(path);
-            QVERIFY2(native.contains("mode=analog") && native.contains("window_x=321"),
-                     native.constData());
-        }
-    }
+    // The file under test was written again with the settings the other one held.
+    if (!replaces_nothing(kind))
+        QVERIFY2(file_holds_the_stored_settings(store, path), read_all(path).constData());
     if (kind == Kind::LinkElsewhere) {
         QVERIFY2(S_ISLNK(mode_of(path, false)), "the link was replaced by a file");
         QCOMPARE(mode_of(link_target, false), mode_t(S_IFREG | 0640));
@@ -362,9 +358,8 @@ void TestStoreFileKinds::relative_config_home_is_ignored() {
 
     // The gadget runs in its home, so the relative folder would have been made there.
     QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("/relative-config")));
-    const QByteArray native = read_all(home.native_store_path());
-    QVERIFY2(native.contains("mode=analog"), native.constData());
-    QVERIFY(holds_the_stored_settings(parse_json(read_all(home.settings_json_path()))));
+    QVERIFY(file_holds_the_stored_settings(Store::Native, home.native_store_path()));
+    QVERIFY(file_holds_the_stored_settings(Store::Backup, home.settings_json_path()));
 }
 
 // Without HOME the home is the password database's. Run as root in a mount namespace of its
@@ -400,8 +395,8 @@ void TestStoreFileKinds::home_from_the_password_database() {
 
     QVERIFY(!QFileInfo::exists(QStringLiteral("/.velvix")));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/.config/Quorvane")));
-    const QByteArray native = read_all(stand_in + QStringLiteral("/.config/Quorvane/Velvix.conf"));
-    QVERIFY2(native.contains("mode=analog"), native.constData());
+    QVERIFY(file_holds_the_stored_settings(
+        Store::Native, stand_in + QStringLiteral("/.config/Quorvane/Velvix.conf")));
 }
 
 VELVIX_TEST_MAIN(TestStoreFileKinds, QCoreApplication)
