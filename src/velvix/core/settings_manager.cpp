@@ -585,8 +585,10 @@ void SettingsManager::save_native() const {
     const BoundedRead current = read_bounded(path, kMaxStoreBytes);
     if (current.result == ReadResult::TooLarge)
         set_aside(path, QStringLiteral(".too-large"));
-    else if (!safe_to_decode(current))
+    else if (current.result == ReadResult::Read && !safe_to_decode(current))
         set_aside(path, QStringLiteral(".damaged"));
+    else if (current.result != ReadResult::Read && current.result != ReadResult::Absent)
+        return;
     if (!safe_to_decode(read_bounded(organisation_store_path(), kMaxStoreBytes)))
         return;
     remove_abandoned_lock(path);
