@@ -773,8 +773,9 @@ void TestAlertCycle::late_tick_still_alerts_once() {
              reasons.isEmpty() ? QStringLiteral("digital") : QStringLiteral("analog"));
 }
 
-// The wall clock is set back 20 s after the hour's alert, so it shows 10:00:00 again a little
-// later; neither the alert nor the switch comes twice.
+// The wall clock is set back 20 s after the hour, so it shows 10:00:00 again a little later;
+// neither the alert nor the switch comes twice. The switch's own alert runs over the mark the
+// first time, and the mark must still count as reported.
 void TestAlertCycle::clock_set_back_never_repeats_a_mark() {
     SettingsManager store;
     store.set("auto_switch_hourly", true);
