@@ -48,7 +48,8 @@ velvix_fuzz_start() {
     mkdir -p "$work/corpus"
     rm -f "$work"/fuzz-*.log
     # The homes the targets write their files to live in memory: no disk flushes.
-    (cd "$work" && TMPDIR="$tmp" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_may_return_null=1" \
+    local asan_options="${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_may_return_null=1"
+    (cd "$work" && TMPDIR="$tmp" ASAN_OPTIONS="$asan_options" \
         exec "$asan_dir/tests/fuzz/fuzz_$target" \
         -jobs="$workers" -workers="$workers" -max_total_time="$seconds" -timeout=30 \
         -max_len=4096 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
@@ -72,7 +73,8 @@ velvix_fuzz_wait() {
         fuzz_pids=("${fuzz_pids[@]:1}")
         runs="$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$work"/fuzz-*.log |
             awk '{ n += $1 } END { print n + 0 }')"
-        seconds="$(sed -n 's/.*in \([0-9]*\) second(s).*/\1/p' "$work"/fuzz-*.log | sort -n | tail -1)"
+        seconds="$(sed -n 's/.*in \([0-9]*\) second(s).*/\1/p' "$work"/fuzz-*.log |
+            sort -n | tail -1)"
         velvix_say "fuzz_$target: $runs inputs in ${seconds:-?} s"
         fuzz_total=$((fuzz_total + runs))
     done
