@@ -186,6 +186,27 @@ bool replaces_nothing(Kind kind) {
     }
 }
 
+// Starts the gadget and waits for its window where both stores put it, at the stored scale: a
+// start that took the defaults shows the card at 100, 100, and one that hung on a file shows
+// nothing within the generous wait of start().
+Status shows_at_the_stored_place(const X11Session& session, GadgetProcess& gadget) {
+    const QRect stored(kStoredOrigin, QSize(325, 325));
+    if (const Status started = gadget.start(); !started)
+        return started;
+    const auto placed = session.wait_for_geometry(gadget.window(), stored);
+    if (!placed)
+        return Status::fail(placed.error());
+    if (*placed != stored)
+        return Status::fail(QStringLiteral("the window came up at %1, %2 (%3 x %4), not where "
+                                           "the stores put it\n%5")
+                                .arg(placed->x())
+                                .arg(placed->y())
+                                .arg(placed->width())
+                                .arg(placed->height())
+                                .arg(gadget.log()));
+    return Status::ok();
+}
+
 // What stands at the path after the run, for the kinds that must never be replaced.
 void verify_kind_kept(Kind kind, const QString& path) {
     const mode_t own = mode_of(path, false);
@@ -296,14 +317,7 @@ void TestStoreFileKinds::every_kind_of_file() {
 
     {
         GadgetProcess gadget(m_session, home, kBinary);
-        // A start that hung on the file would never show a window, and this fails after a
-        // generous wait.
-        VERIFY_OK(gadget.start());
-        const auto placed =
-            m_session.wait_for_geometry(gadget.window(), QRect(kStoredOrigin, QSize(325, 325)));
-        VERIFY_OK(placed);
-        QCOMPARE(placed->topLeft(), kStoredOrigin);
-        QCOMPARE(placed->size(), QSize(325, 325));
+        VERIFY_OK(shows_at_the_stored_place(m_session, gadget));
         const QString log = gadget.log();
         gadget.stop();
         if (replaces_nothing(kind)) {
@@ -349,11 +363,7 @@ void TestStoreFileKinds::relative_config_home_is_ignored() {
 
     GadgetProcess gadget(m_session, home, kBinary);
     gadget.set_environment(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("relative-config"));
-    VERIFY_OK(gadget.start());
-    const auto placed =
-        m_session.wait_for_geometry(gadget.window(), QRect(kStoredOrigin, QSize(325, 325)));
-    VERIFY_OK(placed);
-    QCOMPARE(placed->topLeft(), kStoredOrigin);
+    VERIFY_OK(shows_at_the_stored_place(m_session, gadget));
     gadget.stop();
 
     // The gadget runs in its home, so the relative folder would have been made there.
@@ -386,11 +396,7 @@ void TestStoreFileKinds::home_from_the_password_database() {
                          QStringLiteral("mount --bind \"$0\" /root && exec \"$@\""), stand_in});
     gadget.unset_environment(QStringLiteral("HOME"));
     gadget.unset_environment(QStringLiteral("XDG_CONFIG_HOME"));
-    VERIFY_OK(gadget.start());
-    const auto placed =
-        m_session.wait_for_geometry(gadget.window(), QRect(kStoredOrigin, QSize(325, 325)));
-    VERIFY_OK(placed);
-    QCOMPARE(placed->topLeft(), kStoredOrigin);
+    VERIFY_OK(shows_at_the_stored_place(m_session, gadget));
     gadget.stop();
 
     QVERIFY(!QFileInfo::exists(QStringLiteral("/.velvix")));
