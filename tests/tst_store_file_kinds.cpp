@@ -8,8 +8,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMap>
 #include <QStandardPaths>
 #include <QTest>
@@ -247,6 +249,7 @@ private slots:
     void initTestCase();
     void every_kind_of_file_data();
     void every_kind_of_file();
+    void held_lock_keeps_no_window_waiting();
     void relative_config_home_is_ignored();
     void home_from_the_password_database();
 
@@ -351,6 +354,29 @@ void TestStoreFileKinds::every_kind_of_file() {
     }
     const auto outside_after = files_outside(home.path(), left_out);
     QCOMPARE(outside_after, outside_before);
+}
+
+// This process holds the native store's lock, as a twin stopped in the middle of a save would:
+// alive, so the lock never looks stale to Qt until half a minute has passed. The window still
+// comes up at once where the stores say, and the backup is written.
+void TestStoreFileKinds::held_lock_keeps_no_window_waiting() {
+    const GadgetHome home;
+    const Map settings = stored_settings();
+    VERIFY_OK(home.write_native_store(native_text(settings)));
+    QVERIFY(write_all(home.settings_json_path(),
+                      velvix::SettingsManager::to_json_file_bytes(settings)));
+    QLockFile twin(home.native_store_path() + QStringLiteral(".lock"));
+    QVERIFY(twin.tryLock(0));
+
+    QElapsedTimer shown;
+    shown.start();
+    GadgetProcess gadget(m_session, home, kBinary);
+    VERIFY_OK(shows_at_the_stored_place(m_session, gadget));
+    // Qt alone waited until the lock looked stale, 30 s; the start waits one second at most,
+    // and the rest is the start itself on a loaded machine.
+    QVERIFY2(shown.elapsed() < 15000, qPrintable(QString::number(shown.elapsed())));
+    gadget.stop();
+    QVERIFY(file_holds_the_stored_settings(Store::Backup, home.settings_json_path()));
 }
 
 // A relative XDG_CONFIG_HOME would put the store below the folder the gadget was started in;
