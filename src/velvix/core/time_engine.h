@@ -64,7 +64,7 @@ public:
     static HandAngles get_analog_angles(const TimeSnapshot& snapshot, bool smooth_seconds = true);
 };
 
-// The marks an engine has reported, most recent last, as many as a day holds: a mark is never
+// The last marks an engine reported, as many as a day holds: a mark is never
 // reported twice while it is remembered, however the wall clock steps back.
 template <std::size_t Width, std::size_t Depth> class MarkLatch {
 public:
@@ -111,7 +111,7 @@ public:
     static void reset();
 
 private:
-    // year, month, day, hour, minute of the marks reported, two a hour for a day
+    // year, month, day, hour, minute of the marks reported, two an hour for a day
     static MarkLatch<5, 48> _last_triggered_key;
 };
 
