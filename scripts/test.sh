@@ -4,7 +4,9 @@
 # and a bounded libFuzzer run of the settings load. Extra arguments go to every ctest run.
 #
 #   VELVIX_SANITIZERS=0      only the normal build and its tests
-#   VELVIX_FUZZ_SECONDS=N    fuzz each settings target for N seconds (default 60; 0: no run)
+#   VELVIX_FUZZ_SECONDS=N    fuzz each window target for N seconds (default 60; 0: no fuzzing)
+#   VELVIX_LOAD_FUZZ_SECONDS=N  fuzz the load-only target for N seconds (default 260 with 16
+#                            cores or more, about a million inputs; 90 below that)
 #   VELVIX_SOAK_SECONDS=N    length of the real-window soak test (default 120; 600 for the full
 #                            ten minutes, e.g. VELVIX_SOAK_SECONDS=600 scripts/test.sh -R tst_soak)
 set -euo pipefail
@@ -13,6 +15,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 sanitizers="${VELVIX_SANITIZERS:-1}"
 fuzz_seconds="${VELVIX_FUZZ_SECONDS:-60}"
 jobs="$(nproc 2>/dev/null || echo 2)"
+if [ "$jobs" -ge 16 ]; then
+    load_fuzz_seconds="${VELVIX_LOAD_FUZZ_SECONDS:-260}"
+else
+    load_fuzz_seconds="${VELVIX_LOAD_FUZZ_SECONDS:-90}"
+fi
+# Half the cores: the soaks run beside the fuzzing.
+load_fuzz_workers=$((jobs / 2 > 0 ? jobs / 2 : 1))
 
 packages=("${VELVIX_BUILD_PACKAGES[@]}" "${VELVIX_TEST_PACKAGES[@]}")
 [ "$sanitizers" = 0 ] || packages+=("${VELVIX_SANITIZER_PACKAGES[@]}")
@@ -28,38 +37,68 @@ if [ "$sanitizers" != 0 ]; then
     velvix_build
 fi
 
-# Both settings fuzz targets at once for a fixed time, three workers each, starting from the
-# seed corpus (the kept crash inputs, some of them large, replay as plain tests instead); new
-# inputs and any crash stay in the build folder. Prints the number of inputs run.
-velvix_fuzz() {
-    local target work runs total=0 failed=0 tmp=/dev/shm pids=()
+# One libFuzzer run of a target in the background: its workers, its time, its seed corpora.
+# Qt is bounded in the program; a single allocation beyond 1 GB, or a worker beyond 2 GB, is a
+# fault the run reports, and the sanitizer's own allocator answers anything larger with null.
+velvix_fuzz_start() {
+    local target="$1" workers="$2" seconds="$3" work tmp=/dev/shm
+    shift 3
     [ -d "$tmp" ] && [ -w "$tmp" ] || tmp="${TMPDIR:-/tmp}"
-    for target in native_store json_file; do
+    work="$asan_dir/fuzz-run/$target"
+    mkdir -p "$work/corpus"
+    rm -f "$work"/fuzz-*.log
+    # The homes the targets write their files to live in memory: no disk flushes.
+    local asan_options="${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_may_return_null=1"
+    (cd "$work" && TMPDIR="$tmp" ASAN_OPTIONS="$asan_options" \
+        exec "$asan_dir/tests/fuzz/fuzz_$target" \
+        -jobs="$workers" -workers="$workers" -max_total_time="$seconds" -timeout=30 \
+        -max_len=4096 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+        -dict="$VELVIX_ROOT/tests/fuzz/settings.dict" -artifact_prefix="$work/" \
+        "$work/corpus" "$@" >"$work/fuzz.log" 2>&1) &
+    fuzz_pids+=($!)
+}
+
+# Waits for the runs started, in order; prints each target's count of inputs and adds it to
+# fuzz_total. Returns non-zero when one found a fault.
+velvix_fuzz_wait() {
+    local target work runs seconds failed=0
+    for target in "$@"; do
         work="$asan_dir/fuzz-run/$target"
-        mkdir -p "$work/corpus"
-        rm -f "$work"/fuzz-*.log
-        # The homes the targets write their files to live in memory: no disk flushes.
-        (cd "$work" && TMPDIR="$tmp" exec "$asan_dir/tests/fuzz/fuzz_$target" \
-            -jobs=3 -workers=3 -max_total_time="$fuzz_seconds" -timeout=30 -max_len=4096 \
-            -dict="$VELVIX_ROOT/tests/fuzz/settings.dict" -artifact_prefix="$work/" \
-            "$work/corpus" "$VELVIX_ROOT/tests/fuzz/corpus/$target" >"$work/fuzz.log" 2>&1) &
-        pids+=($!)
-    done
-    for target in native_store json_file; do
-        work="$asan_dir/fuzz-run/$target"
-        if ! wait "${pids[0]}"; then
+        if ! wait "${fuzz_pids[0]}"; then
             failed=1
             cat "$work"/fuzz-*.log
             velvix_say "fuzz_$target found a fault; the input is in $work (crash-*, leak-*," \
-                "timeout-*); keep it in tests/fuzz/regressions/$target/"
+                "timeout-*, oom-*); keep it in tests/fuzz/regressions/$target/"
         fi
-        pids=("${pids[@]:1}")
+        fuzz_pids=("${fuzz_pids[@]:1}")
         runs="$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$work"/fuzz-*.log |
             awk '{ n += $1 } END { print n + 0 }')"
-        velvix_say "fuzz_$target: $runs inputs in $fuzz_seconds s"
-        total=$((total + runs))
+        seconds="$(sed -n 's/.*in \([0-9]*\) second(s).*/\1/p' "$work"/fuzz-*.log |
+            sort -n | tail -1)"
+        velvix_say "fuzz_$target: $runs inputs in ${seconds:-?} s"
+        fuzz_total=$((fuzz_total + runs))
     done
-    [ "$failed" != 0 ] || velvix_say "fuzzing: $total inputs, no fault found"
+    return "$failed"
+}
+
+# First the two targets that show the window, three workers each, as long as
+# VELVIX_FUZZ_SECONDS says; then the load-only target on half the cores, long enough for about
+# a million inputs on a 16-core machine. Each starts from its seed corpus (the kept crash
+# inputs, some of them large, replay as plain tests instead); new inputs and any crash stay in
+# the build folder.
+velvix_fuzz() {
+    local failed=0 corpus="$VELVIX_ROOT/tests/fuzz/corpus"
+    fuzz_pids=()
+    fuzz_total=0
+    velvix_fuzz_start native_store 3 "$fuzz_seconds" "$corpus/native_store"
+    velvix_fuzz_start json_file 3 "$fuzz_seconds" "$corpus/json_file"
+    velvix_fuzz_wait native_store json_file || failed=1
+    if [ "$load_fuzz_seconds" != 0 ]; then
+        velvix_fuzz_start store_load "$load_fuzz_workers" "$load_fuzz_seconds" \
+            "$corpus/native_store" "$corpus/json_file"
+        velvix_fuzz_wait store_load || failed=1
+    fi
+    [ "$failed" != 0 ] || velvix_say "fuzzing: $fuzz_total inputs, no fault found"
     return "$failed"
 }
 

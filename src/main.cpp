@@ -17,6 +17,7 @@
 int main(int argc, char** argv) {
     using namespace velvix;
 
+    settle_user_folders();
     QString reason;
     if (!ensure_app_data_dir(&reason)) {
         // The one message the program ever prints: without the folder no setting can be kept,

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -134,6 +135,30 @@ QString rgba_text(QRgb pixel) {
         .arg(qAlpha(pixel));
 }
 
+// The process's local time zone for one test, as the system sets it with TZ.
+class LocalZone {
+public:
+    explicit LocalZone(const QByteArray& zone)
+        : m_old(qgetenv("TZ"))
+        , m_had(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", zone);
+        ::tzset();
+    }
+    ~LocalZone() {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        ::tzset();
+    }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    QByteArray m_old;
+    bool m_had;
+};
+
 } // namespace
 
 class TestAlertCycle : public QObject {
@@ -166,6 +191,11 @@ private slots:
     void scan_line_is_drawn_inside_the_face_only();
     void apply_auto_switch_data();
     void apply_auto_switch();
+    void late_tick_still_alerts_once_data();
+    void late_tick_still_alerts_once();
+    void clock_set_back_never_repeats_a_mark();
+    void daylight_saving_nights_data();
+    void daylight_saving_nights();
 };
 
 void TestAlertCycle::init() {
@@ -707,6 +737,129 @@ void TestAlertCycle::apply_auto_switch() {
     QCOMPARE(store.get_text("analog_theme"), analog_after);
     QCOMPARE(rig.window.size(), size);
     rig.window.removeEventFilter(&counter);
+}
+
+void TestAlertCycle::late_tick_still_alerts_once_data() {
+    QTest::addColumn<int>("stall_ms");
+    QTest::addColumn<QStringList>("reasons");
+
+    const QStringList top{QStringLiteral("Top of the Hour")};
+    QTest::newRow("on time") << 16 << top;
+    QTest::newRow("1.5 s stall over the mark") << 1500 << top;
+    QTest::newRow("half a minute") << 30000 << top;
+    QTest::newRow("just under a minute") << 59000 << top;
+    QTest::newRow("past the mark's minute") << 61000 << QStringList();
+}
+
+// The machine stalls (a suspend, a long save) from just before 10:00 until after its first
+// second: both clocks move on at once, and the first tick afterwards still sees the mark.
+void TestAlertCycle::late_tick_still_alerts_once() {
+    QFETCH(int, stall_ms);
+    QFETCH(QStringList, reasons);
+
+    const auto over_the_stall = [stall_ms](Rig& rig) {
+        rig.clocks.wall = at(9, 59, 59, 500);
+        const QStringList before = rig.reasons_for_ms(160);
+        rig.clocks.advance_ms(stall_ms);
+        return before + rig.reasons_for_ms(3000);
+    };
+    {
+        SettingsManager plain;
+        Rig alone(plain);
+        QCOMPARE(over_the_stall(alone), reasons);
+    }
+
+    // With the switch on, its own 1.5 s alert stands for the mark, late or not.
+    init();
+    SettingsManager store;
+    store.set("auto_switch_hourly", true);
+    Rig rig(store);
+    const QStringList expected =
+        reasons.isEmpty() ? QStringList()
+                          : QStringList{QStringLiteral("Hourly Switch · Switched to Analog Mode")};
+    QCOMPARE(over_the_stall(rig), expected);
+    QCOMPARE(QString::fromStdString(store.get("mode").get<std::string>()),
+             reasons.isEmpty() ? QStringLiteral("digital") : QStringLiteral("analog"));
+}
+
+// The wall clock is set back 20 s after the hour, so it shows 10:00:00 again a little later;
+// neither the alert nor the switch comes twice. The switch's own alert runs over the mark the
+// first time, and the mark must still count as reported.
+void TestAlertCycle::clock_set_back_never_repeats_a_mark() {
+    SettingsManager store;
+    store.set("auto_switch_hourly", true);
+    store.set("auto_switch_mode", "rotate_digital");
+    Rig rig(store);
+    rig.clocks.wall = at(9, 59, 59, 800);
+    QCOMPARE(rig.reasons_for_ms(3000).size(), 1);
+    const Json theme = store.get("digital_theme");
+
+    rig.clocks.wall = rig.clocks.wall.addSecs(-20);
+    QCOMPARE(rig.reasons_for_ms(25000), QStringList());
+    COMPARE_JSON(store.get("digital_theme"), theme);
+}
+
+void TestAlertCycle::daylight_saving_nights_data() {
+    QTest::addColumn<QDateTime>("from_utc");
+    QTest::addColumn<bool>("auto_switch");
+    QTest::addColumn<QString>("schedule");
+    QTest::addColumn<QStringList>("alerts");
+
+    // Autumn: 03:00 CEST becomes 02:00 CET at 01:00 UTC, so the local clock shows 02:00 to
+    // 02:59 twice. Spring: 02:00 CET becomes 03:00 CEST at 01:00 UTC.
+    const QDateTime autumn(QDate(2026, 10, 24), QTime(23, 59, 50), Qt::UTC);
+    const QDateTime spring(QDate(2026, 3, 29), QTime(0, 59, 50), Qt::UTC);
+    const QString sw = QStringLiteral("Hourly Switch");
+    const QString top = QStringLiteral("Top of the Hour");
+    const QString half = QStringLiteral("Half-Hour Mark (:30)");
+    QTest::newRow("autumn, half hours")
+        << autumn << false << QStringLiteral("hourly_and_half")
+        << QStringList{"02:00 " + top, "02:30 " + half, "03:00 " + top};
+    QTest::newRow("autumn, hours only, with the switch")
+        << autumn << true << QStringLiteral("hourly_only")
+        << QStringList{"02:00 " + sw, "03:00 " + sw};
+    QTest::newRow("autumn, half hours, with the switch")
+        << autumn << true << QStringLiteral("hourly_and_half")
+        << QStringList{"02:00 " + sw, "02:30 " + half, "03:00 " + sw};
+    QTest::newRow("spring, half hours")
+        << spring << false << QStringLiteral("hourly_and_half")
+        << QStringList{"03:00 " + top, "03:30 " + half, "04:00 " + top, "04:30 " + half,
+                       "05:00 " + top};
+    QTest::newRow("spring, hours only, with the switch")
+        << spring << true << QStringLiteral("hourly_only")
+        << QStringList{"03:00 " + sw, "04:00 " + sw, "05:00 " + sw};
+}
+
+// Two and a half hours of a Berlin night around each change, one tick every two seconds (each
+// one a late tick, which the marks must survive): every mark once, on the local clock, and
+// nothing for the hour the autumn clock shows a second time.
+void TestAlertCycle::daylight_saving_nights() {
+    QFETCH(QDateTime, from_utc);
+    QFETCH(bool, auto_switch);
+    QFETCH(QString, schedule);
+    QFETCH(QStringList, alerts);
+
+    const LocalZone berlin("Europe/Berlin");
+    SettingsManager store;
+    store.set("auto_switch_hourly", auto_switch);
+    store.set("interval_flash_mode", schedule.toStdString());
+    Rig rig(store);
+    rig.clocks.wall = from_utc;
+    QStringList seen;
+    for (int tick = 0; tick < 150 * 30; ++tick) {
+        const double before = rig.window.flash_start_time();
+        const bool was_active = rig.window.flash_active();
+        rig.window._on_tick();
+        if (rig.window.flash_active() && (!was_active || rig.window.flash_start_time() != before)) {
+            const QString reason = rig.window.flash_reason().section(QStringLiteral(" · "), 0, 0);
+            seen << rig.clocks.wall.toLocalTime().toString(QStringLiteral("HH:mm ")) + reason;
+        }
+        // Only a paint ends an alert; the face needs no paint otherwise.
+        if (rig.window.flash_active())
+            rig.paint();
+        rig.clocks.advance_ms(2000);
+    }
+    QVERIFY2(seen == alerts, qPrintable(seen.join(QStringLiteral(", "))));
 }
 
 VELVIX_TEST_MAIN(TestAlertCycle, QApplication)

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QTest>
+#include <QTimeZone>
 
 #include <optional>
 
@@ -72,6 +73,11 @@ private slots:
     void mark_after_the_latched_one();
     void latches_are_independent();
 
+    void mark_passed_between_two_ticks_data();
+    void mark_passed_between_two_ticks();
+    void clock_set_back_never_repeats_a_mark();
+    void berlin_daylight_saving_days_data();
+    void berlin_daylight_saving_days();
     void next_state_data();
     void next_state();
     void unchanged_themes_returned_as_passed();
@@ -229,6 +235,135 @@ void TestAlertEngines::latches_are_independent() {
 
     QVERIFY(HourlyAutoSwitchEngine::should_switch(at(11, 0)));
     compare_mark(IntervalAlertEngine::should_trigger(at(11, 0)), QStringLiteral("hourly"));
+}
+
+void TestAlertEngines::mark_passed_between_two_ticks_data() {
+    QTest::addColumn<QDateTime>("previous");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("schedule");
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<bool>("switched");
+
+    const auto t = [](int day, int hour, int minute, int second, int ms = 0) {
+        return QDateTime(QDate(2026, 5, day), QTime(hour, minute, second, ms), Qt::UTC);
+    };
+    QTest::newRow("on time") << t(5, 9, 59, 59, 984) << t(5, 10, 0, 0) << kBoth << "hourly" << true;
+    QTest::newRow("a tick 1.5 s late")
+        << t(5, 9, 59, 59, 500) << t(5, 10, 0, 1) << kBoth << "hourly" << true;
+    QTest::newRow("a stall of 59 s")
+        << t(5, 9, 59, 30) << t(5, 10, 0, 29) << kBoth << "hourly" << true;
+    QTest::newRow("landing in the mark's last second")
+        << t(5, 9, 59, 59, 900) << t(5, 10, 0, 59, 900) << kBoth << "hourly" << true;
+    QTest::newRow("past the mark's minute")
+        << t(5, 9, 59, 59) << t(5, 10, 1, 0) << kBoth << QString() << false;
+    QTest::newRow("half hour, late")
+        << t(5, 10, 29, 59) << t(5, 10, 30, 2) << kBoth << "half_hourly" << false;
+    QTest::newRow("half hour, late, hours only")
+        << t(5, 10, 29, 59) << t(5, 10, 30, 2) << kHourlyOnly << QString() << false;
+    QTest::newRow("both ticks inside the minute")
+        << t(5, 10, 0, 10) << t(5, 10, 0, 10, 16) << kBoth << QString() << false;
+    QTest::newRow("stepping back onto the mark")
+        << t(5, 10, 0, 30) << t(5, 10, 0, 0) << kBoth << QString() << false;
+    QTest::newRow("stepping back over midnight")
+        << t(6, 0, 0, 5) << t(5, 23, 59, 58) << kBoth << QString() << false;
+    QTest::newRow("over midnight")
+        << t(5, 23, 59, 59, 900) << t(6, 0, 0, 0, 500) << kBoth << "hourly" << true;
+    QTest::newRow("over the end of a month")
+        << QDateTime(QDate(2026, 5, 31), QTime(23, 59, 59), Qt::UTC)
+        << QDateTime(QDate(2026, 6, 1), QTime(0, 0, 3), Qt::UTC) << kBoth << "hourly" << true;
+}
+
+void TestAlertEngines::mark_passed_between_two_ticks() {
+    QFETCH(QDateTime, previous);
+    QFETCH(QDateTime, now);
+    QFETCH(QString, schedule);
+    QFETCH(QString, interval);
+    QFETCH(bool, switched);
+
+    compare_mark(IntervalAlertEngine::should_trigger(at(now), schedule, at(previous)), interval);
+    QCOMPARE(HourlyAutoSwitchEngine::should_switch(at(now), at(previous)), switched);
+    // Reported once: the next tick, inside the same minute, reports nothing.
+    const QDateTime next = now.addMSecs(16);
+    compare_mark(IntervalAlertEngine::should_trigger(at(next), schedule, at(now)), QString());
+    QVERIFY(!HourlyAutoSwitchEngine::should_switch(at(next), at(now)));
+}
+
+void TestAlertEngines::clock_set_back_never_repeats_a_mark() {
+    QDateTime now = wall(2026, 5, 5, 9, 59).addSecs(59);
+    std::optional<TimeSnapshot> previous;
+    int alerts = 0;
+    int switches = 0;
+    const auto run_for = [&](int seconds) {
+        for (int ms = 0; ms < seconds * 1000; ms += 16) {
+            alerts += IntervalAlertEngine::should_trigger(at(now), kBoth, previous) ? 1 : 0;
+            switches += HourlyAutoSwitchEngine::should_switch(at(now), previous) ? 1 : 0;
+            previous = at(now);
+            now = now.addMSecs(16);
+        }
+    };
+    run_for(5);
+    QCOMPARE(alerts, 1);
+    QCOMPARE(switches, 1);
+    // Set back by 30 s and by an hour and a half: the marks passed again were reported already.
+    now = now.addSecs(-30);
+    run_for(40);
+    now = now.addSecs(-90 * 60);
+    run_for(5);
+    now = wall(2026, 5, 5, 9, 29).addSecs(59);
+    run_for(5);
+    QCOMPARE(alerts, 2);
+    QCOMPARE(switches, 1);
+    QVERIFY(HourlyAutoSwitchEngine::should_switch(at(wall(2026, 5, 5, 11, 0))));
+}
+
+void TestAlertEngines::berlin_daylight_saving_days_data() {
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QStringList>("alerts");
+    QTest::addColumn<QStringList>("switches");
+
+    QStringList every_mark;
+    QStringList every_hour;
+    for (int hour = 0; hour < 24; ++hour) {
+        every_hour << QTime(hour, 0).toString(QStringLiteral("HH:mm"));
+        every_mark << QTime(hour, 0).toString(QStringLiteral("HH:mm"))
+                   << QTime(hour, 30).toString(QStringLiteral("HH:mm"));
+    }
+    // The spring day has no 02:00 to 02:59; the autumn day shows them twice, reported once.
+    QStringList spring_marks = every_mark;
+    spring_marks.removeAll(QStringLiteral("02:00"));
+    spring_marks.removeAll(QStringLiteral("02:30"));
+    QStringList spring_hours = every_hour;
+    spring_hours.removeAll(QStringLiteral("02:00"));
+    QTest::newRow("spring, 29 March 2026") << QDate(2026, 3, 29) << spring_marks << spring_hours;
+    QTest::newRow("autumn, 25 October 2026") << QDate(2026, 10, 25) << every_mark << every_hour;
+    QTest::newRow("an ordinary day") << QDate(2026, 6, 14) << every_mark << every_hour;
+}
+
+// A whole Berlin day, from the midnight before to the one after, one reading every 700 ms of
+// real time, each turned into the wall clock Berlin shows.
+void TestAlertEngines::berlin_daylight_saving_days() {
+    QFETCH(QDate, day);
+    QFETCH(QStringList, alerts);
+    QFETCH(QStringList, switches);
+
+    const QTimeZone berlin("Europe/Berlin");
+    QVERIFY(berlin.isValid());
+    const QDateTime start = QDateTime(day, QTime(0, 0), berlin).addSecs(-5);
+    const QDateTime end = QDateTime(day.addDays(1), QTime(0, 0), berlin).addSecs(-5);
+    QStringList seen_alerts;
+    QStringList seen_switches;
+    std::optional<TimeSnapshot> previous;
+    for (QDateTime instant = start; instant < end; instant = instant.addMSecs(700)) {
+        const TimeSnapshot now = at(instant.toTimeZone(berlin));
+        const QString shown = QTime(now.hour_24, now.minute).toString(QStringLiteral("HH:mm"));
+        if (IntervalAlertEngine::should_trigger(now, kBoth, previous))
+            seen_alerts << shown;
+        if (HourlyAutoSwitchEngine::should_switch(now, previous))
+            seen_switches << shown;
+        previous = now;
+    }
+    QCOMPARE(seen_alerts, alerts);
+    QCOMPARE(seen_switches, switches);
 }
 
 void TestAlertEngines::next_state_data() {

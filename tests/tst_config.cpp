@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include <nlohmann/json.hpp>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace velvix;
 
@@ -65,6 +67,8 @@ private slots:
 
     void data_dir_is_created_with_parents();
     void data_dir_blocked_by_a_file();
+    void home_without_home_variable_data();
+    void home_without_home_variable();
 
     void identity_constants();
     void default_settings_table();
@@ -260,6 +264,49 @@ void TestConfig::packaged_run_knows_no_source_tree() {
     // Found nowhere: the resource folder's own path, which does not exist.
     QCOMPARE(tree.relative(get_asset_path(kIcon, tree.roots)),
              QStringLiteral("pkg/share/velvix/velvix-icon.jpg"));
+}
+
+void TestConfig::home_without_home_variable_data() {
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<QString>("config_home");
+    QTest::addColumn<bool>("config_kept");
+    QTest::newRow("unset, relative config home")
+        << false << QStringLiteral("relative/config") << false;
+    QTest::newRow("empty, absolute config home")
+        << true << QStringLiteral("/somewhere/config") << true;
+    QTest::newRow("unset, dot config home") << false << QStringLiteral("./config") << false;
+}
+
+// Qt would take "/" for the home and keep a relative XDG_CONFIG_HOME, relative to whatever
+// folder the gadget was started from.
+void TestConfig::home_without_home_variable() {
+    QFETCH(bool, empty);
+    QFETCH(QString, config_home);
+    QFETCH(bool, config_kept);
+
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    const struct passwd* entry = ::getpwuid(::getuid());
+    QVERIFY(entry && entry->pw_dir);
+    const QString expected = QDir::cleanPath(QFile::decodeName(entry->pw_dir));
+
+    if (empty)
+        qputenv("HOME", "");
+    else
+        qunsetenv("HOME");
+    qputenv("XDG_CONFIG_HOME", config_home.toLocal8Bit());
+    const QString seen = velvix::USER_HOME();
+    const QString data_dir = velvix::APP_DATA_DIR();
+    velvix::settle_user_folders();
+    const QString settled_home = qEnvironmentVariable("HOME");
+    const bool kept = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", config);
+
+    QCOMPARE(seen, expected);
+    QCOMPARE(data_dir, expected + QStringLiteral("/.velvix"));
+    QCOMPARE(settled_home, expected);
+    QCOMPARE(kept, config_kept);
 }
 
 VELVIX_TEST_MAIN(TestConfig, QCoreApplication)

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QThread>
 
@@ -83,6 +85,18 @@ bool native_write_seen(const GadgetHome& home, std::chrono::milliseconds timeout
     return false;
 }
 
+// The temporary copies of the two files a kill cut off, which a later start removes.
+QStringList temporary_copies(const GadgetHome& home) {
+    static const QRegularExpression ours(
+        QStringLiteral("^(Velvix\\.conf|settings\\.json)\\.[A-Za-z0-9]{6}$"));
+    QStringList found;
+    for (const QString& name : leftovers(home)) {
+        if (ours.match(name).hasMatch())
+            found << name;
+    }
+    return found;
+}
+
 } // namespace
 
 class TestCrashSafety : public QObject {
@@ -104,6 +118,7 @@ void TestCrashSafety::kill_during_a_burst_of_saves_never_costs_a_file() {
     // One home for every round: each start loads what the kill before it left.
     const GadgetHome home;
     int during_a_write = 0;
+    QSet<QString> copies_seen;
     QPoint expected_origin(100, 100);
 
     for (int round = 1; round <= kRounds; ++round) {
@@ -166,6 +181,8 @@ void TestCrashSafety::kill_during_a_burst_of_saves_never_costs_a_file() {
 
         if (leftovers(home) != left_before)
             ++during_a_write;
+        for (const QString& name : temporary_copies(home))
+            copies_seen.insert(name);
         VERIFY_OK(check_backup_file(home.settings_json_path()));
         VERIFY_OK(check_native_file(home.native_store_path()));
         const auto loaded = load_in_fresh_process(kProbe, home.path(), home.config_home());
@@ -181,9 +198,18 @@ void TestCrashSafety::kill_during_a_burst_of_saves_never_costs_a_file() {
                  QString::fromStdString(backup->dump()));
         expected_origin = stored_position(*loaded);
     }
+    // Once the copies are older than any save takes, a start removes every one of them.
+    QTest::qWait(6000);
+    {
+        GadgetProcess gadget(m_session, home, kBinary);
+        VERIFY_OK(gadget.start());
+        gadget.stop();
+    }
+    QCOMPARE(temporary_copies(home), QStringList());
     qInfo("%d kills during a drag survived; %d of them fell inside a write of the native store "
-          "(its lock was left behind)",
-          kRounds, during_a_write);
+          "(its lock was left behind); %lld temporary copies were left and removed by later "
+          "starts",
+          kRounds, during_a_write, static_cast<long long>(copies_seen.size()));
 }
 
 VELVIX_TEST_MAIN(TestCrashSafety, QCoreApplication)

@@ -5,9 +5,12 @@
 #include "velvix/core/settings_manager.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QTest>
 
@@ -258,8 +261,15 @@ private slots:
     void json_file_layout();
     void values_taken_from_the_file_are_written_back_exactly();
     void failed_write_leaves_the_old_file();
-    void save_never_creates_the_data_folder_data();
-    void save_never_creates_the_data_folder();
+    void store_without_keys_gives_way_to_the_backup_data();
+    void store_without_keys_gives_way_to_the_backup();
+    void oversized_store_is_kept_aside();
+    void variant_asking_for_gigabytes_makes_the_store_damaged();
+    void stale_temporary_copies_are_removed_at_start();
+    void held_lock_delays_saves_a_second_at_most();
+    void native_folder_removed_while_running_comes_back();
+    void save_recreates_a_removed_data_folder_data();
+    void save_recreates_a_removed_data_folder();
 
     void get_prefers_held_then_caller_then_table_data();
     void get_prefers_held_then_caller_then_table();
@@ -447,8 +457,8 @@ void TestSettingsManager::unreadable_native_store_falls_back_to_the_file_data() 
         << NativeState::Malformed << QByteArray(R"("scale")") << defaults;
     QTest::newRow("file missing") << NativeState::Folder << QByteArray() << defaults;
     QTest::newRow("file is a folder") << NativeState::Folder << QByteArray("<folder>") << defaults;
-    QTest::newRow("readable empty store ignores the file")
-        << NativeState::Empty << two_members << defaults;
+    QTest::newRow("readable empty store gives way to the file")
+        << NativeState::Empty << two_members << dump(in_file_order);
 }
 
 void TestSettingsManager::unreadable_native_store_falls_back_to_the_file() {
@@ -746,13 +756,135 @@ void TestSettingsManager::failed_write_leaves_the_old_file() {
     QCOMPARE(read_file(SETTINGS_FILE()), SettingsManager::to_json_file_bytes(sm.all()));
 }
 
-void TestSettingsManager::save_never_creates_the_data_folder_data() {
+void TestSettingsManager::store_without_keys_gives_way_to_the_backup_data() {
+    QTest::addColumn<QByteArray>("native");
+    QTest::newRow("no file") << QByteArray("<none>");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("only a section") << QByteArray("[General]\n");
+    QTest::newRow("only foreign keys") << QByteArray("[General]\nsomething_else=1\n");
+    QTest::newRow("keys in another group") << QByteArray("[Other]\nmode=analog\n");
+}
+
+// With the backup holding settings, a store that yields none of the keys is no first start:
+// the backup is loaded and the store written back from it at once.
+void TestSettingsManager::store_without_keys_gives_way_to_the_backup() {
+    QFETCH(QByteArray, native);
+    if (native != "<none>")
+        write_file(native_store_file(), native);
+    write_file(SETTINGS_FILE(), SettingsManager::to_json_file_bytes(kFullNativeMap));
+
+    const SettingsManager sm;
+    QCOMPARE(dump(sm.all()), dump(kFullNativeMap));
+    QCOMPARE(native_value(QStringLiteral("mode")).toString(), QStringLiteral("analog"));
+    QCOMPARE(native_value(QStringLiteral("window_x")).toInt(), -250);
+    QCOMPARE(read_file(SETTINGS_FILE()), SettingsManager::to_json_file_bytes(kFullNativeMap));
+}
+
+void TestSettingsManager::oversized_store_is_kept_aside() {
+    const QByteArray huge = kFullNativeFile + "foreign=" + QByteArray(1024 * 1024, 'x') + "\n";
+    write_file(native_store_file(), huge);
+    write_file(SETTINGS_FILE(), R"({"mode": "analog", "scale": 1.5})");
+
+    const SettingsManager sm;
+    QCOMPARE(dump(sm.get("scale")), QByteArray("1.5"));
+    QCOMPARE(dump(sm.get("mode")), QByteArray("\"analog\""));
+    QCOMPARE(read_file(native_store_file() + QStringLiteral(".too-large")), huge);
+    // The store was written afresh from the backup, without the foreign value.
+    QVERIFY(read_file(native_store_file()).size() < 4096);
+    QCOMPARE(native_value(QStringLiteral("scale")).toDouble(), 1.5);
+}
+
+// A store of a few hundred bytes whose one entry declares four billion list elements: Qt
+// reserved room for all of them before reading one.
+void TestSettingsManager::variant_asking_for_gigabytes_makes_the_store_damaged() {
+    const QByteArray bomb =
+        kFullNativeFile + R"(foreign=@Variant(\0\0\0\t\xff\xff\xff\xf0))" + "\n";
+    QVERIFY(bomb.size() < 600);
+    write_file(native_store_file(), bomb);
+    write_file(SETTINGS_FILE(), R"({"mode": "analog", "scale": 1.5})");
+
+    SettingsManager sm;
+    QCOMPARE(dump(sm.get("scale")), QByteArray("1.5"));
+    QCOMPARE(read_file(native_store_file() + QStringLiteral(".damaged")), bomb);
+    sm.set("scale", 1.75);
+    QCOMPARE(native_value(QStringLiteral("scale")).toDouble(), 1.75);
+    QVERIFY(!read_file(native_store_file()).contains("@Variant"));
+}
+
+void TestSettingsManager::stale_temporary_copies_are_removed_at_start() {
+    QVERIFY(QDir().mkpath(native_store_dir()));
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-60);
+    const auto leave = [&](const QString& path, const QDateTime& when) {
+        write_file(path, "left by a killed save");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    const QString native_dir = native_store_dir() + QLatin1Char('/');
+    const QString data_dir = APP_DATA_DIR() + QLatin1Char('/');
+    const QStringList stale = {native_dir + QStringLiteral("Velvix.conf.aB3dE9"),
+                               data_dir + QStringLiteral("settings.json.Zz0000")};
+    // Not of our naming, or still being written by someone: kept.
+    const QStringList kept = {native_dir + QStringLiteral("Velvix.conf.lock"),
+                              native_dir + QStringLiteral("Velvix.conf.too-large"),
+                              native_dir + QStringLiteral("Velvix.conf.abc"),
+                              data_dir + QStringLiteral("settings.json.bak123x"),
+                              data_dir + QStringLiteral("notes.json.aB3dE9")};
+    for (const QString& path : stale + kept)
+        leave(path, old);
+    const QString fresh = data_dir + QStringLiteral("settings.json.Fresh1");
+    leave(fresh, QDateTime::currentDateTime());
+
+    const SettingsManager sm;
+    for (const QString& path : stale)
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    for (const QString& path : kept + QStringList{fresh})
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+}
+
+// A process stopped while it holds the store's lock: the first save gives up on the store after
+// a second, later ones do not wait at all, and the backup is written throughout.
+void TestSettingsManager::held_lock_delays_saves_a_second_at_most() {
+    SettingsManager sm;
+    sm.save();
+    QLockFile held(native_store_file() + QStringLiteral(".lock"));
+    QVERIFY(held.tryLock(0));
+
+    QElapsedTimer first;
+    first.start();
+    sm.set("scale", 1.25);
+    QVERIFY2(first.elapsed() < 3000, qPrintable(QString::number(first.elapsed())));
+    QVERIFY2(first.elapsed() >= 900, qPrintable(QString::number(first.elapsed())));
+    QCOMPARE(read_settings_file().value("scale", 0.0), 1.25);
+
+    QElapsedTimer second;
+    second.start();
+    sm.set("scale", 1.5);
+    QVERIFY2(second.elapsed() < 900, qPrintable(QString::number(second.elapsed())));
+    QCOMPARE(read_settings_file().value("scale", 0.0), 1.5);
+
+    held.unlock();
+    sm.set("scale", 1.75);
+    QCOMPARE(native_value(QStringLiteral("scale")).toDouble(), 1.75);
+}
+
+void TestSettingsManager::native_folder_removed_while_running_comes_back() {
+    SettingsManager sm;
+    sm.save();
+    remove_path(native_store_dir());
+    remove_path(APP_DATA_DIR());
+    sm.set("mode", "analog");
+    QCOMPARE(native_value(QStringLiteral("mode")).toString(), QStringLiteral("analog"));
+    COMPARE_JSON(read_settings_file().value("mode", ""), "analog");
+}
+
+void TestSettingsManager::save_recreates_a_removed_data_folder_data() {
     QTest::addColumn<bool>("file_in_the_way");
     QTest::newRow("folder missing") << false;
     QTest::newRow("file in the way") << true;
 }
 
-void TestSettingsManager::save_never_creates_the_data_folder() {
+void TestSettingsManager::save_recreates_a_removed_data_folder() {
     QFETCH(bool, file_in_the_way);
 
     SettingsManager sm;
@@ -762,9 +894,11 @@ void TestSettingsManager::save_never_creates_the_data_folder() {
 
     sm.set("mode", "analog");
     QCOMPARE(QFileInfo(APP_DATA_DIR()).isFile(), file_in_the_way);
-    QCOMPARE(QFileInfo::exists(APP_DATA_DIR()), file_in_the_way);
+    QCOMPARE(QFileInfo(APP_DATA_DIR()).isDir(), !file_in_the_way);
     if (file_in_the_way)
         QCOMPARE(read_file(APP_DATA_DIR()), QByteArray("not a folder"));
+    else
+        COMPARE_JSON(read_settings_file(), sm.all());
     QCOMPARE(native_value(QStringLiteral("mode")).toString(), QStringLiteral("analog"));
     QCOMPARE(dump(sm.get("mode")), QByteArray("\"analog\""));
 }

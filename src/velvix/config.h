@@ -32,10 +32,15 @@ inline constexpr int DIGITAL_BASE_HEIGHT = 140;
 inline constexpr int ANALOG_BASE_WIDTH = 260;
 inline constexpr int ANALOG_BASE_HEIGHT = 260;
 
-// Per-user folders. They follow HOME at the moment of the call.
+// Per-user folders. They follow HOME at the moment of the call; without HOME, the password
+// database's home of the user.
 QString USER_HOME();
 QString APP_DATA_DIR();
 QString SETTINGS_FILE();
+
+// Before anything reads a folder: HOME from the password database when it is unset or empty,
+// and a relative XDG_CONFIG_HOME removed, so Qt and the program agree on both.
+void settle_user_folders();
 
 // Creates APP_DATA_DIR with any missing parents. On failure returns false and puts the
 // reason into *reason.

@@ -22,11 +22,6 @@ namespace velvix::fuzz {
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "settings fuzz check failed: %s\n", what);
-    std::abort();
-}
-
 void require_every_key(const SettingsManager::Map& map, const char* where) {
     if (!map.is_object())
         fail(where);
@@ -50,18 +45,6 @@ void initialise() {
     static QApplication app(argc, argv);
     register_font_substitutes();
     QDir().mkpath(APP_DATA_DIR());
-}
-
-void replace_file(const QString& path, const QByteArray& bytes) {
-    // Years before now, so no time stamp given here equals one a save of the store leaves.
-    static const QDateTime start = QDateTime::currentDateTime().addYears(-10);
-    static qint64 generation = 0;
-    remove_path(path);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        fail("cannot write an input file");
-    file.setFileTime(start.addSecs(++generation), QFileDevice::FileModificationTime);
 }
 
 void load_and_show() {

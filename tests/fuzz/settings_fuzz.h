@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fuzz/store_inputs.h"
 #include "support/settings_fixtures.h"
 
 #include <QByteArray>
@@ -19,10 +20,6 @@ void initialise();
 using test::forget_native_store;
 using test::native_store_file;
 using test::remove_path;
-
-// Replaces a file with `bytes` and gives it a time stamp no earlier write had: QSettings keeps
-// one parsed copy per file and per process, and parses again only when size or time changed.
-void replace_file(const QString& path, const QByteArray& bytes);
 
 // Loads a store from whatever the two places hold, checks that it holds every key of the
 // table, builds the window over it at the top of an hour, ticks once and paints once with the

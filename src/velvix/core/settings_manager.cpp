@@ -2,13 +2,19 @@
 
 #include "velvix/config.h"
 #include "velvix/core/settings_writer.h"
+#include "velvix/core/store_files.h"
+#include "velvix/core/variant_bounds.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QVariant>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -29,10 +35,21 @@ using Map = SettingsManager::Map;
 // Nothing the program writes nests; copying, writing out or freeing a value recurses once per
 // level, so a hand-made value nested this deep is refused before it can exhaust the stack.
 constexpr int kMaxNesting = 64;
-// Qt decodes a stored @Variant entry recursively, one call per level of nesting, and a few
-// hundred kilobytes of nested lists run its stack out. Entries this long never come from the
-// program's own writes, which hold scalar values and, at most, small lists.
-constexpr qsizetype kMaxVariantLine = 64 * 1024;
+// Qt decodes a stored @Variant entry recursively, one call per level of nesting; a few thousand
+// levels run its stack out. Below this depth Qt decodes safely, and the conversion then refuses
+// anything nested beyond kMaxNesting, which costs that key alone.
+constexpr int kMaxDecodedNesting = 256;
+// Every save of the table stays far below this; a native store beyond it was not written by
+// the program, and reading, decoding and rewriting it on every save froze the window for
+// seconds. The backup is bounded the same way.
+constexpr qint64 kMaxStoreBytes = 1024 * 1024;
+// Longest a start may wait for another process to let go of the native store's lock.
+constexpr std::chrono::milliseconds kLockBudget{1000};
+
+// Shared by every thread that saves; each only ever turns true, or back on a good save.
+std::atomic<bool> g_native_skip_reported{false};
+std::atomic<bool> g_json_skip_reported{false};
+std::atomic<bool> g_native_lock_was_held{false};
 
 // A linear scan over the insertion-ordered members: 23 short keys, compared as views, so a
 // read on every tick builds no string.
@@ -59,6 +76,28 @@ QSettings open_native_store() {
                      QStringLiteral("Velvix"));
 }
 
+// Where QSettings keeps the store and the organisation-wide file it also reads; both are looked
+// at before QSettings opens them, since it would open a FIFO there and wait for ever.
+QString native_config_dir() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+
+QString native_store_path() {
+    return native_config_dir() + QStringLiteral("/Quorvane/Velvix.conf");
+}
+
+QString organisation_store_path() {
+    return native_config_dir() + QStringLiteral("/Quorvane.conf");
+}
+
+// What may be handed to QSettings: nothing, or a regular file of bounded size whose stored
+// values Qt can decode without running out of memory or stack.
+bool safe_to_decode(const BoundedRead& read) {
+    return read.result == ReadResult::Absent ||
+           (read.result == ReadResult::Read &&
+            variant_entries_bounded(read.bytes, kMaxDecodedNesting));
+}
+
 // QSettings reports a folder in place of its file (AccessError) and a broken section header
 // (FormatError), but answers NoError with no entries when a file sits where one of the folders
 // above the store belongs. The store can never exist there, so that counts as unreadable too,
@@ -79,45 +118,16 @@ bool native_store_readable(const QSettings& store) {
 // Qt 6.4 can replace the native file with an empty or cut one on a nearly full disk and still
 // report NoError: its lock file takes the last free block, and the failed flush of its buffered
 // write goes unseen. Every save writes all the keys of the table and Qt ends every line with a
-// line break, so a file without one of them, or ending inside a line, is such a leftover. No
-// file at all is a first start, not damage.
-bool native_file_damaged(const QString& path, bool every_key_present) {
+// line break, so a file without one of them, or ending inside a line, is such a leftover.
+bool native_file_damaged(const QByteArray& bytes, bool every_key_present) {
 #ifdef Q_OS_DARWIN
     // The native store there is a property list, not lines of text.
-    Q_UNUSED(path);
+    Q_UNUSED(bytes);
     Q_UNUSED(every_key_present);
     return false;
 #else
-    if (!QFileInfo(path).isFile())
-        return false;
-    if (!every_key_present)
-        return true;
-    QFile file(path);
-    char last = 0;
-    if (!file.open(QIODevice::ReadOnly) || file.size() == 0 || !file.seek(file.size() - 1) ||
-        !file.getChar(&last))
-        return true;
-    return last != '\n';
+    return !every_key_present || !bytes.endsWith('\n');
 #endif
-}
-
-bool native_file_safe_to_decode(const QString& path) {
-    if (QFileInfo(path).size() <= kMaxVariantLine)
-        return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray bytes = file.readAll();
-    for (qsizetype start = 0; start < bytes.size();) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        if (end - start > kMaxVariantLine &&
-            QByteArrayView(bytes).sliced(start, end - start).contains("@Variant("))
-            return false;
-        start = end + 1;
-    }
-    return true;
 }
 
 // Measures the nesting of a JSON text without building it; the parse stops at the first level
@@ -166,12 +176,10 @@ void remove_abandoned_lock(const QString& store_file) {
 // The backup file as one JSON object, or nothing when it is missing, unreadable or anything
 // else.
 std::optional<Map> read_json_backup() {
-    if (!QFileInfo(SETTINGS_FILE()).isFile())
+    const BoundedRead read = read_bounded(SETTINGS_FILE(), kMaxStoreBytes);
+    if (read.result != ReadResult::Read)
         return std::nullopt;
-    QFile file(SETTINGS_FILE());
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = read.bytes;
     NestingProbe probe;
     // The top-level object is one level; its values may nest up to the limit below it.
     if (!Map::sax_parse(bytes.constBegin(), bytes.constEnd(), &probe))
@@ -497,36 +505,55 @@ SettingsManager::SettingsManager(Map settings, Detached)
 SettingsManager::~SettingsManager() = default;
 
 const SettingsManager::Map& SettingsManager::load() {
+    const QString native_path = native_store_path();
+    remove_stale_temporaries(QFileInfo(native_path).absolutePath(),
+                             QFileInfo(native_path).fileName());
+    remove_stale_temporaries(APP_DATA_DIR(), QFileInfo(SETTINGS_FILE()).fileName());
+
+    // Looked at before QSettings opens anything: a FIFO, a device or a folder there is a store
+    // that cannot be read, and so is one too large or with values Qt cannot safely decode. An
+    // oversized file is kept aside rather than replaced by the next save.
+    const BoundedRead native_file = read_bounded(native_path, kMaxStoreBytes);
+    if (native_file.result == ReadResult::TooLarge)
+        set_aside(native_path, QStringLiteral(".too-large"));
+    const bool decodable = safe_to_decode(native_file) &&
+                           safe_to_decode(read_bounded(organisation_store_path(), kMaxStoreBytes));
+
     Map native = Map::object();
+    int keys_found = 0;
     bool native_readable = false;
     bool native_damaged = false;
-    {
+    if (decodable) {
         const QSettings store = open_native_store();
-        native_readable =
-            native_store_readable(store) && native_file_safe_to_decode(store.fileName());
+        native_readable = native_store_readable(store);
         if (native_readable) {
-            bool every_key_present = true;
             for (const auto& [key, default_value] : DEFAULT_SETTINGS.items()) {
                 const QString native_key = QString::fromStdString(key);
                 if (!store.contains(native_key)) {
-                    every_key_present = false;
                     native[key] = default_value;
                     continue;
                 }
+                ++keys_found;
                 // One value that cannot be converted costs that key alone its stored value.
                 std::optional<Map> converted =
                     convert_native(store.value(native_key), default_value);
                 native[key] = converted ? std::move(*converted) : default_value;
             }
-            native_damaged = native_file_damaged(store.fileName(), every_key_present);
+            native_damaged =
+                native_file.result == ReadResult::Read &&
+                native_file_damaged(native_file.bytes,
+                                    keys_found == static_cast<int>(DEFAULT_SETTINGS.size()));
         }
     }
 
-    // The backup speaks for a store that cannot be read, and for one a full disk cut short;
-    // keys it lacks keep what the damaged store still holds.
+    // The backup speaks whenever the store gave none of the table's keys (missing, empty,
+    // unreadable or set aside) and for one a full disk cut short; keys it lacks keep what a
+    // damaged store still holds. Only with no backup either is this a first start.
     Map result = Map::object();
-    if (!native_readable || native_damaged) {
+    bool from_backup = false;
+    if (!native_readable || native_damaged || keys_found == 0) {
         if (const std::optional<Map> backup = read_json_backup()) {
+            from_backup = true;
             for (const auto& [key, value] : backup->items()) {
                 if (table_default(key))
                     result[key] = value;
@@ -541,6 +568,10 @@ const SettingsManager::Map& SettingsManager::load() {
     }
 
     _settings = std::move(result);
+    // The store is mended at once, so that a start that never saves still leaves both places
+    // agreeing.
+    if (from_backup)
+        save_native();
     return _settings;
 }
 
@@ -572,21 +603,54 @@ void SettingsManager::persist(const Map& settings) {
 }
 
 void SettingsManager::save_native() const {
+    const QString path = native_store_path();
+    // The folder may have been removed while the program runs.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Links to regular files are written through (QSettings replaces the target in its own
+    // folder, keeping its mode); anything else at the path is never replaced.
+    if (path_kind(path) == PathKind::Other) {
+        if (!g_native_skip_reported.exchange(true))
+            report_skipped_save(path, "it is not a regular file");
+        return;
+    }
+    // Qt decodes the whole file on disk before it writes its own; a file too large for that,
+    // or one it cannot decode safely, is kept aside and a fresh one written.
+    const BoundedRead current = read_bounded(path, kMaxStoreBytes);
+    if (current.result == ReadResult::TooLarge)
+        set_aside(path, QStringLiteral(".too-large"));
+    else if (current.result == ReadResult::Read && !safe_to_decode(current))
+        set_aside(path, QStringLiteral(".damaged"));
+    else if (current.result != ReadResult::Read && current.result != ReadResult::Absent)
+        return;
+    if (!safe_to_decode(read_bounded(organisation_store_path(), kMaxStoreBytes)))
+        return;
+    remove_abandoned_lock(path);
+    // A process stopped while it holds the lock would keep QSettings waiting; the save waits a
+    // second at most, and once it has given up, later saves do not wait until the lock is free.
+    const auto budget = g_native_lock_was_held.load() ? std::chrono::milliseconds(0) : kLockBudget;
+    if (wait_for_free_lock(path + QStringLiteral(".lock"), budget) == LockState::Held) {
+        g_native_lock_was_held.store(true);
+        return;
+    }
+    g_native_lock_was_held.store(false);
     QSettings store = open_native_store();
-    // Qt decodes the whole file on disk before it writes its own; a file it cannot decode is
-    // replaced instead.
-    if (!native_file_safe_to_decode(store.fileName()))
-        QFile::remove(store.fileName());
-    remove_abandoned_lock(store.fileName());
     for (const auto& [key, value] : _settings.items())
         store.setValue(QString::fromStdString(key), to_variant(value));
     store.sync();
 }
 
 void SettingsManager::save_json() const {
+    const QString path = SETTINGS_FILE();
+    QDir().mkpath(APP_DATA_DIR());
+    if (path_kind(path) == PathKind::Other) {
+        if (!g_json_skip_reported.exchange(true))
+            report_skipped_save(path, "it is not a regular file");
+        return;
+    }
     // Unbuffered, so that a short write on a full disk shows in write()'s count: Qt 6.4 lets
-    // a buffered QSaveFile commit a truncated file without any error.
-    QSaveFile file(SETTINGS_FILE());
+    // a buffered QSaveFile commit a truncated file without any error. QSaveFile follows a link
+    // to its target and writes the new copy beside it.
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return;
     const QByteArray bytes = to_json_file_bytes(_settings);

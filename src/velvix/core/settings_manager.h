@@ -33,9 +33,11 @@ public:
     SettingsManager& operator=(const SettingsManager&) = delete;
 
     // The native store first, one key at a time: an entry that does not convert costs only
-    // that key its value. The JSON file is read only when the native store cannot be read, or
-    // when its file lacks one of the table's keys or ends inside a line (what a full disk
-    // leaves); then the file's members win and the store keeps only the keys the file lacks.
+    // that key its value. The JSON file is read when the native store gives none of the keys
+    // (missing, empty, unreadable, not a regular file, too large) or when its file lacks one of
+    // the table's keys or ends inside a line (what a full disk leaves); then the file's members
+    // win, the store keeps only the keys the file lacks, and a store that gave no key is
+    // written back at once.
     const Map& load();
     // Both places, each failure silent; the JSON file is replaced whole or left as it was. In
     // the background, the map is handed to the writer and this returns at once.

@@ -10,6 +10,8 @@ namespace velvix {
 
 namespace {
 
+constexpr qint64 kMillisecondsPerDay = 24 * 60 * 60 * 1000;
+
 // Fixed tables rather than QLocale: the face is English whatever the desktop's language,
 // and copying a QStringLiteral-backed string only shares its static data.
 const std::array<QString, 12>& month_names() {
@@ -139,6 +141,16 @@ TimeSnapshot TimeEngine::snapshot_at(int year, int month, int day, int hour, int
     return make_snapshot(year, month, day, weekday, hour, minute, second, millisecond);
 }
 
+qint64 TimeEngine::local_milliseconds(const TimeSnapshot& snapshot) {
+    // A record made from no real date counts as the first day.
+    const QDate date(snapshot.year, snapshot.month, snapshot.day);
+    const qint64 day = date.isValid() ? date.toJulianDay() : 0;
+    const qint64 of_day =
+        ((snapshot.hour_24 * 60LL + snapshot.minute) * 60 + snapshot.second) * 1000 +
+        snapshot.millisecond;
+    return day * kMillisecondsPerDay + of_day;
+}
+
 DigitalStrings TimeEngine::get_digital_strings(const TimeSnapshot& snapshot, bool use_24h,
                                                bool show_seconds) {
     DigitalStrings strings;
@@ -179,7 +191,21 @@ HandAngles TimeEngine::get_analog_angles(const TimeSnapshot& snapshot, bool smoo
     return {30.0 * h, 6.0 * m, 6.0 * s};
 }
 
-std::optional<std::array<int, 5>> IntervalAlertEngine::_last_triggered_key;
+namespace {
+
+// Whether `snapshot`, which lies in a mark's minute, is the tick that reaches the mark.
+bool reaches_mark(const TimeSnapshot& snapshot, const std::optional<TimeSnapshot>& previous) {
+    if (!previous)
+        return snapshot.second == 0;
+    TimeSnapshot mark = snapshot;
+    mark.second = 0;
+    mark.millisecond = 0;
+    return TimeEngine::local_milliseconds(*previous) < TimeEngine::local_milliseconds(mark);
+}
+
+} // namespace
+
+MarkLatch<5, 48> IntervalAlertEngine::_last_triggered_key;
 
 std::optional<QString> IntervalAlertEngine::check_interval(const TimeSnapshot& snapshot,
                                                            const QString& mode) {
@@ -192,36 +218,40 @@ std::optional<QString> IntervalAlertEngine::check_interval(const TimeSnapshot& s
     return std::nullopt;
 }
 
-std::optional<QString> IntervalAlertEngine::should_trigger(const TimeSnapshot& snapshot,
-                                                           const QString& mode) {
-    std::optional<QString> type = check_interval(snapshot, mode);
-    if (!type)
+std::optional<QString>
+IntervalAlertEngine::should_trigger(const TimeSnapshot& snapshot, const QString& mode,
+                                    const std::optional<TimeSnapshot>& previous) {
+    TimeSnapshot in_mark_second = snapshot;
+    in_mark_second.second = 0;
+    std::optional<QString> type = check_interval(in_mark_second, mode);
+    if (!type || !reaches_mark(snapshot, previous))
         return std::nullopt;
     const std::array<int, 5> key = {snapshot.year, snapshot.month, snapshot.day, snapshot.hour_24,
                                     snapshot.minute};
-    if (_last_triggered_key == key)
+    if (_last_triggered_key.contains(key))
         return std::nullopt;
-    _last_triggered_key = key;
+    _last_triggered_key.remember(key);
     return type;
 }
 
 void IntervalAlertEngine::reset() {
-    _last_triggered_key.reset();
+    _last_triggered_key.clear();
 }
 
-std::optional<std::array<int, 4>> HourlyAutoSwitchEngine::_last_switched_key;
+MarkLatch<4, 24> HourlyAutoSwitchEngine::_last_switched_key;
 
 bool HourlyAutoSwitchEngine::check_hourly(const TimeSnapshot& snapshot) {
     return snapshot.minute == 0 && snapshot.second == 0;
 }
 
-bool HourlyAutoSwitchEngine::should_switch(const TimeSnapshot& snapshot) {
-    if (!check_hourly(snapshot))
+bool HourlyAutoSwitchEngine::should_switch(const TimeSnapshot& snapshot,
+                                           const std::optional<TimeSnapshot>& previous) {
+    if (snapshot.minute != 0 || !reaches_mark(snapshot, previous))
         return false;
     const std::array<int, 4> key = {snapshot.year, snapshot.month, snapshot.day, snapshot.hour_24};
-    if (_last_switched_key == key)
+    if (_last_switched_key.contains(key))
         return false;
-    _last_switched_key = key;
+    _last_switched_key.remember(key);
     return true;
 }
 
@@ -266,7 +296,7 @@ NextState HourlyAutoSwitchEngine::compute_next_state(
 }
 
 void HourlyAutoSwitchEngine::reset() {
-    _last_switched_key.reset();
+    _last_switched_key.clear();
 }
 
 } // namespace velvix

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstddef>
 #include <optional>
 
 class QDateTime;
@@ -53,11 +54,48 @@ public:
     static TimeSnapshot snapshot_at(int year, int month, int day, int hour, int minute,
                                     int second = 0, int millisecond = 0);
 
+    // The reading as milliseconds on the local wall clock's own scale (days since the Julian
+    // epoch and the time of day, no time zone): what the clock shows, in the order it shows it,
+    // so a daylight-saving hour that repeats reads as a step back.
+    static qint64 local_milliseconds(const TimeSnapshot& snapshot);
+
     static DigitalStrings get_digital_strings(const TimeSnapshot& snapshot, bool use_24h = false,
                                               bool show_seconds = true);
     static HandAngles get_analog_angles(const TimeSnapshot& snapshot, bool smooth_seconds = true);
 };
 
+// The last marks an engine reported, as many as a day holds: a mark is never
+// reported twice while it is remembered, however the wall clock steps back.
+template <std::size_t Width, std::size_t Depth> class MarkLatch {
+public:
+    using Key = std::array<int, Width>;
+
+    bool contains(const Key& key) const {
+        for (std::size_t i = 0; i < m_size; ++i) {
+            if (m_keys[i] == key)
+                return true;
+        }
+        return false;
+    }
+    void remember(const Key& key) {
+        m_keys[m_next] = key;
+        m_next = (m_next + 1) % Depth;
+        if (m_size < Depth)
+            ++m_size;
+    }
+    void clear() { m_size = m_next = 0; }
+
+private:
+    std::array<Key, Depth> m_keys{};
+    std::size_t m_size = 0;
+    std::size_t m_next = 0;
+};
+
+// Both engines report a mark on the first tick whose reading lies in the mark's minute while
+// the reading before it lay before the mark: a tick that lands late, after a stall or a step
+// of the clock of up to a minute, still reports it, and a clock that steps back onto or over
+// a mark already passed does not report it again. Without an earlier reading (the first tick)
+// only the mark's own first second counts.
 class IntervalAlertEngine {
 public:
     // "hourly", "half_hourly", or an empty optional when the snapshot lies on no mark. Only
@@ -65,15 +103,16 @@ public:
     static std::optional<QString>
     check_interval(const TimeSnapshot& snapshot,
                    const QString& mode = QStringLiteral("hourly_and_half"));
-    // As check_interval, but each mark only once.
+    // The mark the clock passed between `previous` and `snapshot`, each one only once.
     static std::optional<QString>
     should_trigger(const TimeSnapshot& snapshot,
-                   const QString& mode = QStringLiteral("hourly_and_half"));
+                   const QString& mode = QStringLiteral("hourly_and_half"),
+                   const std::optional<TimeSnapshot>& previous = std::nullopt);
     static void reset();
 
 private:
-    // year, month, day, hour, minute of the last mark reported
-    static std::optional<std::array<int, 5>> _last_triggered_key;
+    // year, month, day, hour, minute of the marks reported, two an hour for a day
+    static MarkLatch<5, 48> _last_triggered_key;
 };
 
 struct NextState {
@@ -86,8 +125,10 @@ struct NextState {
 class HourlyAutoSwitchEngine {
 public:
     static bool check_hourly(const TimeSnapshot& snapshot);
-    // As check_hourly, but true only once per hour.
-    static bool should_switch(const TimeSnapshot& snapshot);
+    // Whether the clock passed the top of an hour between `previous` and `snapshot`, each hour
+    // only once.
+    static bool should_switch(const TimeSnapshot& snapshot,
+                              const std::optional<TimeSnapshot>& previous = std::nullopt);
     // An absent or empty key list means the built-in registry order. A theme that does not
     // advance is returned exactly as passed in.
     static NextState compute_next_state(const QString& current_mode,
@@ -99,8 +140,8 @@ public:
     static void reset();
 
 private:
-    // year, month, day, hour of the last hour reported
-    static std::optional<std::array<int, 4>> _last_switched_key;
+    // year, month, day, hour of the hours reported, for a day
+    static MarkLatch<4, 24> _last_switched_key;
 };
 
 } // namespace velvix

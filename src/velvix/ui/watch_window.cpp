@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace velvix {
 
@@ -581,7 +582,9 @@ void WatchWindow::_on_tick() {
 }
 
 void WatchWindow::_auto_switch_step(const TimeSnapshot& snapshot, const QString& mode) {
-    if (!sm.get_bool("auto_switch_hourly") || !HourlyAutoSwitchEngine::should_switch(snapshot))
+    const std::optional<TimeSnapshot> previous = std::exchange(_previous_switch_tick, snapshot);
+    if (!sm.get_bool("auto_switch_hourly") ||
+        !HourlyAutoSwitchEngine::should_switch(snapshot, previous))
         return;
     const NextState next = HourlyAutoSwitchEngine::compute_next_state(
         mode, sm.get_text("digital_theme"), sm.get_text("analog_theme"),
@@ -592,16 +595,28 @@ void WatchWindow::_auto_switch_step(const TimeSnapshot& snapshot, const QString&
 }
 
 void WatchWindow::_alert_step(const TimeSnapshot& snapshot) {
-    // A running alert swallows any mark that falls wholly inside it: the engine is not even
-    // asked, so the mark is never latched and can still fire if the alert ends in time.
-    if (!sm.get_bool("interval_flash_enabled", true) || _flash_active)
+    const std::optional<TimeSnapshot> previous = std::exchange(_previous_alert_tick, snapshot);
+    if (!sm.get_bool("interval_flash_enabled", true)) {
+        _held_mark.reset();
         return;
-    const std::optional<QString> mark =
-        IntervalAlertEngine::should_trigger(snapshot, sm.get_text("interval_flash_mode"));
-    if (!mark)
+    }
+    // Asked on every tick, a running alert or not: each mark is latched as the clock passes it,
+    // so an alert running over it (the hourly switch's own) cannot leave it to be reported
+    // again when the clock later shows the same time, as the repeated hour of an autumn night.
+    const qint64 second = TimeEngine::local_milliseconds(snapshot) / 1000;
+    if (const std::optional<QString> mark = IntervalAlertEngine::should_trigger(
+            snapshot, sm.get_text("interval_flash_mode"), previous)) {
+        _held_mark.emplace(*mark == u"hourly" ? QStringLiteral("Top of the Hour")
+                                              : QStringLiteral("Half-Hour Mark (:30)"),
+                           second);
+    }
+    if (_held_mark && _held_mark->second != second)
+        _held_mark.reset();
+    if (!_held_mark || _flash_active)
         return;
-    trigger_visual_flash(std::nullopt, *mark == u"hourly" ? QStringLiteral("Top of the Hour")
-                                                          : QStringLiteral("Half-Hour Mark (:30)"));
+    const QString reason = std::move(_held_mark->first);
+    _held_mark.reset();
+    trigger_visual_flash(std::nullopt, reason);
 }
 
 void WatchWindow::_paint_alert(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "velvix/ui/window_placement.h"
+#include "velvix/core/time_engine.h"
 
 #include <QPoint>
 #include <QRect>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <utility>
 
 class QColor;
 class QContextMenuEvent;
@@ -137,6 +139,14 @@ private:
     std::unique_ptr<SettingsManager> _owned_store;
     SettingsManager& sm;
     WindowClocks _clocks;
+    // Each step's reading of the tick before, so a step sees the clock pass a mark even when
+    // no tick lands on it; kept while the step is switched off, so switching it on mid-hour
+    // reports nothing stale.
+    std::optional<TimeSnapshot> _previous_switch_tick;
+    std::optional<TimeSnapshot> _previous_alert_tick;
+    // A mark reported while another alert ran, and the wall-clock second it was reported in:
+    // it plays if that alert ends within the same second.
+    std::optional<std::pair<QString, qint64>> _held_mark;
     std::optional<QPoint> _drag_pos;
     bool _flash_active = false;
     double _flash_start_time = 0.0;

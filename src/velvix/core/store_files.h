@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+
+namespace velvix {
+
+// What stands at a settings file's path, found without opening it: opening a FIFO for reading
+// waits for a writer that never comes.
+enum class PathKind {
+    Absent,  // nothing at all, not even a link
+    Regular, // a regular file, directly or at the end of a chain of links
+    Other,   // a folder, FIFO, device or socket, or a link that leads nowhere
+};
+PathKind path_kind(const QString& path);
+
+enum class ReadResult { Absent, NotRegular, TooLarge, Unreadable, Read };
+
+struct BoundedRead {
+    ReadResult result = ReadResult::Absent;
+    QByteArray bytes;
+};
+
+// The file's bytes when it is a regular file of at most `limit` bytes. The file is opened
+// without waiting and its kind is checked on the open descriptor, so a FIFO swapped in after
+// the first look cannot stall the read either.
+BoundedRead read_bounded(const QString& path, qint64 limit);
+
+// Renames the file (or the link standing for it) to its name with `suffix`, replacing an older
+// file of that name, so its bytes stay for the user to look at. False when it cannot.
+bool set_aside(const QString& path, const QString& suffix);
+
+// Removes the temporary copies a killed writer leaves next to `file_name` in `folder`: the name,
+// a dot and six letters or digits, regular files only, untouched for longer than any save takes.
+void remove_stale_temporaries(const QString& folder, const QString& file_name);
+
+enum class LockState { Free, Held };
+
+// Waits at most `budget` for no live process to hold the lock file; QLockFile keeps an flock
+// on it for as long as its owner holds it, so a stopped owner is seen as holding it still.
+LockState wait_for_free_lock(const QString& lock_path, std::chrono::milliseconds budget);
+
+// One line on standard error saying why a save was left out.
+void report_skipped_save(const QString& path, const char* why);
+
+} // namespace velvix

@@ -1,0 +1,168 @@
+#include "support/test_home.h"
+#include "support/x11_session.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+
+using namespace velvix::test;
+
+namespace {
+
+const QString kBinary = QStringLiteral(VELVIX_BINARY);
+constexpr QRect kCard(100, 100, 340, 140);
+// The lower rows of the badge of a digital window at scale 1.0, in the default palette's orange.
+constexpr QRect kBadgeRows(75, 14, 190, 15);
+constexpr int kBadgeThreshold = 150;
+
+bool is_badge_orange(QRgb pixel) {
+    return qRed(pixel) >= 170 && qGreen(pixel) >= 80 && qGreen(pixel) <= 150 && qBlue(pixel) <= 60;
+}
+
+// libfaketime's library, preloaded by hand: the faketime launcher fixes the offset for the whole
+// run, while a timestamp file read on every clock call lets the test move the gadget's wall
+// clock as it runs.
+QString faketime_library() {
+    const QStringList roots = {QStringLiteral("/usr/lib"), QStringLiteral("/usr/local/lib")};
+    for (const QString& root : roots) {
+        QStringList folders = {root + QStringLiteral("/faketime")};
+        for (const QString& sub : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            folders << root + QLatin1Char('/') + sub + QStringLiteral("/faketime");
+        for (const QString& folder : folders) {
+            const QString library = folder + QStringLiteral("/libfaketime.so.1");
+            if (QFileInfo(library).isFile())
+                return library;
+        }
+    }
+    return {};
+}
+
+// The gadget's wall clock as an offset from the real one, changed while it runs.
+class MovableClock {
+public:
+    MovableClock()
+        : m_file(m_dir.filePath(QStringLiteral("offset"))) {}
+
+    QString file() const { return m_file; }
+
+    // Puts the gadget's clock at `wall` now; it runs on at the real pace from there.
+    bool set(const QDateTime& wall) {
+        m_offset_ms = QDateTime::currentDateTime().msecsTo(wall);
+        return write();
+    }
+    bool step_ms(qint64 ms) {
+        m_offset_ms += ms;
+        return write();
+    }
+    QDateTime now() const { return QDateTime::currentDateTime().addMSecs(m_offset_ms); }
+
+private:
+    bool write() {
+        QSaveFile out(m_file);
+        const QByteArray text = (m_offset_ms < 0 ? QByteArray("-") : QByteArray("+")) +
+                                QByteArray::number(std::abs(m_offset_ms) / 1000.0, 'f', 3) + "\n";
+        return out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_file;
+    qint64 m_offset_ms = 0;
+};
+
+// The next full hour after now plus a margin, as the gadget's clock should show it.
+QDateTime next_hour_after(const QDateTime& from) {
+    QDateTime hour = from.addSecs(3600);
+    hour.setTime(QTime(hour.time().hour(), 0));
+    return hour;
+}
+
+} // namespace
+
+class TestX11ClockSteps : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void stepping_over_the_mark_still_alerts_once();
+
+private:
+    X11Session m_session;
+};
+
+void TestX11ClockSteps::initTestCase() {
+    VERIFY_OK(require_faketime());
+    if (faketime_library().isEmpty())
+        QFAIL("libfaketime.so.1 is missing: sudo apt-get install -y faketime");
+    VERIFY_OK(m_session.start());
+}
+
+// The wall clock jumps 3 s forward from just before an hour to just after its first second, as
+// a suspend or a busy machine makes it do; then, after the alert, it is set back 20 s, so the
+// gadget sees the hour come round again. One alert, then none.
+void TestX11ClockSteps::stepping_over_the_mark_still_alerts_once() {
+    MovableClock clock;
+    const QDateTime hour = next_hour_after(QDateTime::currentDateTime());
+    QVERIFY(clock.set(hour.addSecs(-8)));
+
+    GadgetHome home;
+    GadgetProcess gadget(m_session, home, kBinary);
+    gadget.set_environment(QStringLiteral("LD_PRELOAD"), faketime_library());
+    gadget.set_environment(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), clock.file());
+    gadget.set_environment(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
+    gadget.set_environment(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    gadget.unset_environment(QStringLiteral("FAKETIME"));
+    VERIFY_OK(gadget.start());
+    VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kCard));
+    const QPoint origin = kCard.topLeft();
+    const auto badge = [&](const QImage& screen) {
+        return count_pixels(screen, kBadgeRows.translated(origin), is_badge_orange);
+    };
+    QVERIFY2(clock.now() < hour.addSecs(-2),
+             "the gadget took too long to start; the hour came before the step");
+
+    // Wait until the gadget's clock shows hh:59:58.3, then step it to hh:00:01.3: no tick of
+    // the gadget ever reads the mark's first second.
+    while (clock.now() < hour.addMSecs(-1700))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    QVERIFY(clock.step_ms(3000));
+
+    const auto during =
+        poll_until([&] { return m_session.screenshot(); },
+                   [&](const QImage& screen) { return badge(screen) >= kBadgeThreshold; },
+                   std::chrono::milliseconds(8000));
+    VERIFY_OK(during);
+    QVERIFY2(badge(*during) >= kBadgeThreshold,
+             qPrintable(QStringLiteral("no alert after the clock stepped over the hour (%1 badge "
+                                       "pixels)\n%2")
+                            .arg(badge(*during))
+                            .arg(gadget.log())));
+    const auto after = poll_until([&] { return m_session.screenshot(); },
+                                  [&](const QImage& screen) { return badge(screen) == 0; });
+    VERIFY_OK(after);
+    QCOMPARE(badge(*after), 0);
+
+    // Back to hh:59:45 or so; the hour comes round again within 20 s and raises nothing.
+    QVERIFY(clock.step_ms(-20000));
+    QVERIFY(clock.now() < hour);
+    int most = 0;
+    while (clock.now() < hour.addSecs(3)) {
+        const auto screen = m_session.screenshot();
+        VERIFY_OK(screen);
+        most = std::max(most, badge(*screen));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    QVERIFY2(most < kBadgeThreshold,
+             qPrintable(QStringLiteral("the hour alerted again after the clock was set back (%1 "
+                                       "badge pixels)")
+                            .arg(most)));
+    QVERIFY(gadget.running());
+}
+
+VELVIX_TEST_MAIN(TestX11ClockSteps, QCoreApplication)
+#include "tst_x11_clock_steps.moc"
