@@ -1,6 +1,7 @@
 #include "velvix/config.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/single_instance.h"
+#include "velvix/core/termination_signals.h"
 #include "velvix/platform_choice.h"
 #include "velvix/ui/font_substitutes.h"
 #include "velvix/ui/watch_window.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
         std::fputs((instance.message() + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
         return 0;
     }
+    quit_on_termination_signals(app);
     // Qt 6.4's raster engine cuts every fill of 96 spans or more into parts for the
     // global thread pool and waits for them. For a face this small the thread wake-ups cost
     // more than the fill and keep other cores busy 62 times a second; with one worker each

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -71,6 +72,8 @@ private slots:
     void unusable_settings_folder_stops_with_one_line_data();
     void unusable_settings_folder_stops_with_one_line();
     void first_start_writes_the_settings_file();
+    void termination_signal_ends_it_like_exit_data();
+    void termination_signal_ends_it_like_exit();
 };
 
 void TestStartup::unusable_settings_folder_stops_with_one_line_data() {
@@ -134,6 +137,34 @@ void TestStartup::first_start_writes_the_settings_file() {
         process.kill();
         process.waitForFinished(kSettleTimeoutMs);
     }
+}
+
+void TestStartup::termination_signal_ends_it_like_exit_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM (logout, kill)") << int{SIGTERM};
+    QTest::newRow("SIGINT (Ctrl+C)") << int{SIGINT};
+    QTest::newRow("SIGHUP (terminal closed)") << int{SIGHUP};
+}
+
+// The store writes what it still holds only when the event loop ends as it does for the menu's
+// exit; a signal that kills the process on the spot could lose the last quarter second.
+void TestStartup::termination_signal_ends_it_like_exit() {
+    QFETCH(int, signal);
+
+    Run run;
+    QVERIFY(run.dir.isValid());
+    const QString settings = run.home + QStringLiteral("/.velvix/settings.json");
+
+    QProcess process;
+    run.start(process);
+    QVERIFY(process.waitForStarted(kStartTimeoutMs));
+    QTRY_VERIFY_WITH_TIMEOUT(read_json(settings).is_object(), kSettleTimeoutMs);
+
+    QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(kSettleTimeoutMs));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(read_json(settings).size(), std::size_t{23});
 }
 
 VELVIX_TEST_MAIN(TestStartup, QCoreApplication)
