@@ -2,6 +2,7 @@
 
 #include "velvix/config.h"
 #include "velvix/ui/link_opener.h"
+#include "velvix/ui/mnemonic_text.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -79,11 +80,6 @@ QWidget* browser_page(const QString& name, const QString& html) {
     browser->setHtml(html);
     layout->addWidget(browser);
     return page;
-}
-
-// Tab bars read a single ampersand as a shortcut marker and hide it.
-QString shown_literally(QString text) {
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 } // namespace
