@@ -708,6 +708,9 @@ void TestSettingsDialog::flash_preview_stores_its_keys_and_runs_an_alert() {
     SettingsManager store;
     WatchWindow window(store);
     SettingsDialog dialog(store, DialogImages{}, with_window ? &window : nullptr);
+    // As the gadget wires the dialog it opens; a dialog of no gadget asks no one.
+    if (with_window)
+        window._connect_settings_dialog(dialog);
 
     control<QComboBox>(dialog, "combo_flash_style")->setCurrentIndex(2);
     control<QComboBox>(dialog, "combo_flash_color")->setCurrentIndex(3);
@@ -799,6 +802,9 @@ void TestSettingsDialog::auto_switch_test_steps_from_the_controls() {
     store.set("interval_flash_enabled", false);
     WatchWindow window(store);
     SettingsDialog dialog(store, DialogImages{}, with_window ? &window : nullptr);
+    // As the gadget wires the dialog it opens; a dialog of no gadget asks no one.
+    if (with_window)
+        window._connect_settings_dialog(dialog);
 
     auto* digital_combo = control<QComboBox>(dialog, "combo_dig_theme");
     auto* analog_combo = control<QComboBox>(dialog, "combo_ana_theme");
