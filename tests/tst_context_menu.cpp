@@ -180,8 +180,6 @@ private slots:
 
     void entries_in_order_data();
     void entries_in_order();
-    void entries_carry_unique_names_data();
-    void entries_carry_unique_names();
     void sub_menus_list_their_choices_in_order();
     void three_exclusive_groups_hold_the_theme_and_style_entries();
     void background_reaches_the_sub_menus();
@@ -225,18 +223,23 @@ void TestContextMenu::init() {
 void TestContextMenu::entries_in_order_data() {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("seventh");
+    QTest::addColumn<QString>("seventh_name");
 
     QTest::newRow("digital") << "digital"
-                             << "24-Hour Format";
+                             << "24-Hour Format"
+                             << "action_use_24h_format";
     QTest::newRow("analog") << "analog"
-                            << "Smooth Sweep Second Hand";
+                            << "Smooth Sweep Second Hand"
+                            << "action_smooth_second_hand";
     QTest::newRow("unknown mode") << "bogus"
-                                  << "24-Hour Format";
+                                  << "24-Hour Format"
+                                  << "action_use_24h_format";
 }
 
 void TestContextMenu::entries_in_order() {
     QFETCH(QString, mode);
     QFETCH(QString, seventh);
+    QFETCH(QString, seventh_name);
 
     SettingsManager store;
     store.set("mode", mode.toStdString());
@@ -285,55 +288,36 @@ void TestContextMenu::entries_in_order() {
         QVERIFY2(action->isCheckable() == !plain.contains(shown(action)),
                  qPrintable(shown(action)));
     }
-}
 
-void TestContextMenu::entries_carry_unique_names_data() {
-    QTest::addColumn<QString>("mode");
-    QTest::addColumn<QString>("seventh");
-
-    QTest::newRow("digital") << "digital"
-                             << "action_use_24h_format";
-    QTest::newRow("analog") << "analog"
-                            << "action_smooth_second_hand";
-}
-
-void TestContextMenu::entries_carry_unique_names() {
-    QFETCH(QString, mode);
-    QFETCH(QString, seventh);
-
-    SettingsManager store;
-    store.set("mode", mode.toStdString());
-    WatchWindow w(store);
-    const std::unique_ptr<QMenu> menu = w._build_context_menu();
-
-    QStringList expected = {
+    // Each entry by its object name, the way tests and tools look entries up.
+    QStringList names = {
         QStringLiteral("action_mode_digital"),
         QStringLiteral("action_mode_analog"),
         QStringLiteral("action_auto_switch_hourly"),
         kDigitalThemesMenu,
     };
     for (const QString& key : get_digital_theme_keys())
-        expected << QStringLiteral("action_theme_digital_") + key;
-    expected << kAnalogThemesMenu;
+        names << QStringLiteral("action_theme_digital_") + key;
+    names << kAnalogThemesMenu;
     for (const QString& key : get_analog_theme_keys())
-        expected << QStringLiteral("action_theme_analog_") + key;
-    expected << QStringLiteral("action_show_seconds") << seventh
-             << QStringLiteral("action_show_date") << QStringLiteral("action_always_on_top")
-             << QStringLiteral("action_locked_position")
-             << QStringLiteral("action_interval_flash_enabled") << kAlertStylesMenu;
+        names << QStringLiteral("action_theme_analog_") + key;
+    names << QStringLiteral("action_show_seconds") << seventh_name
+          << QStringLiteral("action_show_date") << QStringLiteral("action_always_on_top")
+          << QStringLiteral("action_locked_position")
+          << QStringLiteral("action_interval_flash_enabled") << kAlertStylesMenu;
     for (const auto& style : FLASH_ANIMATION_STYLES)
-        expected << QStringLiteral("action_flash_style_") + style.first;
-    expected << QStringLiteral("action_preview_alert") << kGadgetSizeMenu
-             << QStringLiteral("action_scale_80") << QStringLiteral("action_scale_100")
-             << QStringLiteral("action_scale_125") << QStringLiteral("action_scale_150")
-             << QStringLiteral("action_scale_200") << kOpacityMenu
-             << QStringLiteral("action_opacity_100") << QStringLiteral("action_opacity_90")
-             << QStringLiteral("action_opacity_75") << QStringLiteral("action_opacity_50")
-             << QStringLiteral("action_settings") << QStringLiteral("action_about")
-             << QStringLiteral("action_visit") << QStringLiteral("action_exit");
-    QCOMPARE(names_of(*menu), expected);
+        names << QStringLiteral("action_flash_style_") + style.first;
+    names << QStringLiteral("action_preview_alert") << kGadgetSizeMenu
+          << QStringLiteral("action_scale_80") << QStringLiteral("action_scale_100")
+          << QStringLiteral("action_scale_125") << QStringLiteral("action_scale_150")
+          << QStringLiteral("action_scale_200") << kOpacityMenu
+          << QStringLiteral("action_opacity_100") << QStringLiteral("action_opacity_90")
+          << QStringLiteral("action_opacity_75") << QStringLiteral("action_opacity_50")
+          << QStringLiteral("action_settings") << QStringLiteral("action_about")
+          << QStringLiteral("action_visit") << QStringLiteral("action_exit");
+    QCOMPARE(names_of(*menu), names);
     // No name twice, so a test that looks one up finds the entry it means.
-    QCOMPARE(QSet<QString>(expected.cbegin(), expected.cend()).size(), expected.size());
+    QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), names.size());
 }
 
 void TestContextMenu::sub_menus_list_their_choices_in_order() {

@@ -7,6 +7,7 @@
 #include "velvix/core/utf8.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/digital_themes.h"
+#include "velvix/ui/close_button.h"
 #include "velvix/ui/link_opener.h"
 #include "velvix/ui/mnemonic_text.h"
 
@@ -145,9 +146,6 @@ constexpr auto kMakerLinkStyle = "color: #F97316; text-decoration: none; font-si
                                  "font-weight: bold;";
 constexpr auto kApplyStyle = "background-color: #2563EB; color: white; font-weight: bold; "
                              "padding: 6px 14px; border-radius: 6px;";
-constexpr auto kCloseStyle = "background-color: #1F2937; color: white; padding: 6px 14px; "
-                             "border-radius: 6px;";
-
 constexpr int kHeaderIconSize = 38;
 constexpr int kMakerLogoHeight = 22;
 
@@ -390,11 +388,7 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
     apply->setStyleSheet(QLatin1String(kApplyStyle));
     connect(apply, &QPushButton::clicked, this, &SettingsDialog::_apply_and_save);
     footer->addWidget(apply);
-    auto* close = new QPushButton(QStringLiteral("Close"));
-    close->setObjectName(QStringLiteral("btn_close"));
-    close->setStyleSheet(QLatin1String(kCloseStyle));
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    footer->addWidget(close);
+    footer->addWidget(make_close_button(*this));
     main_layout->addLayout(footer);
 }
 
