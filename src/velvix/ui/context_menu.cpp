@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QIcon>
 #include <QMenu>
 #include <QUrl>
 
@@ -99,15 +100,14 @@ void fit_menu_to_screen(QMenu& menu) {
 
 // An entry's leading emoji goes to its icon column: drawn from the emoji font it shows in
 // colour, and the texts of entries with and without one start at the same place.
+QIcon icon_of(const LeadingEmoji& split) {
+    return split.emoji.isEmpty() ? QIcon() : emoji_icon(split.emoji);
+}
+
 QAction* add_plain(QMenu& menu, const QString& name, const QString& text) {
     const LeadingEmoji split = split_leading_emoji(text);
-    QAction* action = nullptr;
-    if (split.emoji.isEmpty()) {
-        action = menu.addAction(shown_literally(text));
-    } else {
-        action = menu.addAction(emoji_icon(split.emoji), shown_literally(split.rest));
-        keep_menu_entry_label(*action, text);
-    }
+    QAction* action = menu.addAction(icon_of(split), shown_literally(split.rest));
+    keep_menu_entry_label(*action, text);
     action->setObjectName(name);
     return action;
 }
@@ -121,13 +121,8 @@ QAction* add_checkable(QMenu& menu, const QString& name, const QString& text, bo
 
 QMenu* add_sub_menu(QMenu& menu, const QString& name, const QString& title) {
     const LeadingEmoji split = split_leading_emoji(title);
-    QMenu* sub_menu = nullptr;
-    if (split.emoji.isEmpty()) {
-        sub_menu = menu.addMenu(shown_literally(title));
-    } else {
-        sub_menu = menu.addMenu(emoji_icon(split.emoji), shown_literally(split.rest));
-        keep_menu_entry_label(*sub_menu->menuAction(), title);
-    }
+    QMenu* sub_menu = menu.addMenu(icon_of(split), shown_literally(split.rest));
+    keep_menu_entry_label(*sub_menu->menuAction(), title);
     sub_menu->setObjectName(name);
     return sub_menu;
 }
