@@ -8,6 +8,7 @@
 #include "velvix/ui/menu_emoji.h"
 #include "velvix/ui/mnemonic_text.h"
 #include "velvix/ui/watch_window.h"
+#include "velvix/ui/window_placement.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -21,9 +22,6 @@
 namespace velvix {
 
 namespace {
-
-constexpr double kDefaultScale = 1.0;
-constexpr double kDefaultOpacity = 1.0;
 
 struct MenuPreset {
     double value;
@@ -224,11 +222,11 @@ std::unique_ptr<QMenu> build_context_menu(WatchWindow& window) {
     menu->addSeparator();
 
     add_presets(*add_sub_menu(*menu, QStringLiteral("menu_scale"), QStringLiteral("🔍 Gadget Size")),
-                "action_scale_", kSizePresets, sm.get_real("scale", kDefaultScale),
+                "action_scale_", kSizePresets, sm.get_real("scale", DEFAULT_WINDOW_SCALE),
                 [gadget](double value) { gadget->_set_scale(value); });
     add_presets(
         *add_sub_menu(*menu, QStringLiteral("menu_opacity"), QStringLiteral("👁️ Opacity")),
-        "action_opacity_", kOpacityPresets, sm.get_real("opacity", kDefaultOpacity),
+        "action_opacity_", kOpacityPresets, sm.get_real("opacity", DEFAULT_WINDOW_OPACITY),
         [gadget](double value) { gadget->_set_opacity(value); });
     menu->addSeparator();
 

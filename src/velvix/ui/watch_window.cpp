@@ -47,8 +47,6 @@ bool on_wayland() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-constexpr double kDefaultScale = 1.0;
-constexpr double kDefaultOpacity = 1.0;
 constexpr int kTickIntervalMs = 16;
 
 // Where the window sits is the program's own matter only on a desktop that lets it say so and
@@ -216,7 +214,7 @@ void WatchWindow::_update_window_flags() {
 
 void WatchWindow::_apply_geometry(bool center_on_existing) {
     const FaceKind face = _is_digital() ? FaceKind::Digital : FaceKind::Analog;
-    const QSize size = window_size_for(face, sm.get_real("scale", kDefaultScale));
+    const QSize size = window_size_for(face, sm.get_real("scale", DEFAULT_WINDOW_SCALE));
 
     const QPoint stored{window_coordinate(sm.get_real("window_x", 100.0)),
                         window_coordinate(sm.get_real("window_y", 100.0))};
@@ -231,7 +229,7 @@ void WatchWindow::_apply_geometry(bool center_on_existing) {
     setGeometry(QRect(top_left, size));
     setFixedSize(size);
 
-    setWindowOpacity(usable_opacity(sm.get_real("opacity", kDefaultOpacity)));
+    setWindowOpacity(usable_opacity(sm.get_real("opacity", DEFAULT_WINDOW_OPACITY)));
 
     // A Wayland compositor places the window itself and never tells where, so the position
     // the window believes it has means nothing there; the stored one is kept for the next
