@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 using namespace velvix;
 using namespace velvix::test;
@@ -43,6 +45,13 @@ const QString kGadgetSize = QStringLiteral("🔍 Gadget Size");
 const QString kOpacity = QStringLiteral("👁️ Opacity");
 const QString kDigitalMode = QStringLiteral("🔢 Digital Clock Mode");
 const QString kAnalogMode = QStringLiteral("⏱️ Analog Clock Mode");
+
+// The sub-menus by object name, as tests reach them.
+const QString kDigitalThemesMenu = QStringLiteral("menu_digital_themes");
+const QString kAnalogThemesMenu = QStringLiteral("menu_analog_themes");
+const QString kAlertStylesMenu = QStringLiteral("menu_flash_style");
+const QString kGadgetSizeMenu = QStringLiteral("menu_scale");
+const QString kOpacityMenu = QStringLiteral("menu_opacity");
 
 // The label as the user reads it: the emoji in the icon column, then the text, where "&&"
 // shows one "&" and a single "&" marks a mnemonic and is not drawn at all.
@@ -64,24 +73,35 @@ QStringList outline(const QMenu& menu) {
     return lines;
 }
 
-QMenu* sub_menu(const QMenu& menu, const QString& title) {
+// A sub-menu of the top menu, by its object name.
+QMenu* sub_menu(const QMenu& menu, const QString& name) {
     for (QAction* action : menu.actions()) {
-        if (action->menu() && shown(action) == title)
+        if (action->menu() && action->menu()->objectName() == name)
             return action->menu();
     }
     return nullptr;
 }
 
-// A top-level entry, or one of the named sub-menu.
-QAction* entry(const QMenu& menu, const QString& text, const QString& in_sub_menu = {}) {
-    const QMenu* scope = in_sub_menu.isEmpty() ? &menu : sub_menu(menu, in_sub_menu);
-    if (!scope)
-        return nullptr;
-    for (QAction* action : scope->actions()) {
-        if (!action->isSeparator() && !action->menu() && shown(action) == text)
-            return action;
+// An entry anywhere in the menu, by its object name; only when exactly one carries it.
+QAction* named(const QMenu& menu, const QString& name) {
+    const QList<QAction*> found = menu.findChildren<QAction*>(name);
+    return found.size() == 1 ? found.first() : nullptr;
+}
+
+// Every entry's object name, depth first, sub-menus by their own name.
+QStringList names_of(const QMenu& menu) {
+    QStringList names;
+    for (const QAction* action : menu.actions()) {
+        if (action->isSeparator())
+            continue;
+        if (action->menu()) {
+            names << action->menu()->objectName();
+            names << names_of(*action->menu());
+        } else {
+            names << action->objectName();
+        }
     }
-    return nullptr;
+    return names;
 }
 
 QStringList checked_texts(const QList<QAction*>& actions) {
@@ -203,18 +223,23 @@ void TestContextMenu::init() {
 void TestContextMenu::entries_in_order_data() {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("seventh");
+    QTest::addColumn<QString>("seventh_name");
 
     QTest::newRow("digital") << "digital"
-                             << "24-Hour Format";
+                             << "24-Hour Format"
+                             << "action_use_24h_format";
     QTest::newRow("analog") << "analog"
-                            << "Smooth Sweep Second Hand";
+                            << "Smooth Sweep Second Hand"
+                            << "action_smooth_second_hand";
     QTest::newRow("unknown mode") << "bogus"
-                                  << "24-Hour Format";
+                                  << "24-Hour Format"
+                                  << "action_use_24h_format";
 }
 
 void TestContextMenu::entries_in_order() {
     QFETCH(QString, mode);
     QFETCH(QString, seventh);
+    QFETCH(QString, seventh_name);
 
     SettingsManager store;
     store.set("mode", mode.toStdString());
@@ -263,6 +288,36 @@ void TestContextMenu::entries_in_order() {
         QVERIFY2(action->isCheckable() == !plain.contains(shown(action)),
                  qPrintable(shown(action)));
     }
+
+    // Each entry by its object name, the way tests and tools look entries up.
+    QStringList names = {
+        QStringLiteral("action_mode_digital"),
+        QStringLiteral("action_mode_analog"),
+        QStringLiteral("action_auto_switch_hourly"),
+        kDigitalThemesMenu,
+    };
+    for (const QString& key : get_digital_theme_keys())
+        names << QStringLiteral("action_theme_digital_") + key;
+    names << kAnalogThemesMenu;
+    for (const QString& key : get_analog_theme_keys())
+        names << QStringLiteral("action_theme_analog_") + key;
+    names << QStringLiteral("action_show_seconds") << seventh_name
+          << QStringLiteral("action_show_date") << QStringLiteral("action_always_on_top")
+          << QStringLiteral("action_locked_position")
+          << QStringLiteral("action_interval_flash_enabled") << kAlertStylesMenu;
+    for (const auto& style : FLASH_ANIMATION_STYLES)
+        names << QStringLiteral("action_flash_style_") + style.first;
+    names << QStringLiteral("action_preview_alert") << kGadgetSizeMenu
+          << QStringLiteral("action_scale_80") << QStringLiteral("action_scale_100")
+          << QStringLiteral("action_scale_125") << QStringLiteral("action_scale_150")
+          << QStringLiteral("action_scale_200") << kOpacityMenu
+          << QStringLiteral("action_opacity_100") << QStringLiteral("action_opacity_90")
+          << QStringLiteral("action_opacity_75") << QStringLiteral("action_opacity_50")
+          << QStringLiteral("action_settings") << QStringLiteral("action_about")
+          << QStringLiteral("action_visit") << QStringLiteral("action_exit");
+    QCOMPARE(names_of(*menu), names);
+    // No name twice, so a test that looks one up finds the entry it means.
+    QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), names.size());
 }
 
 void TestContextMenu::sub_menus_list_their_choices_in_order() {
@@ -292,13 +347,15 @@ void TestContextMenu::sub_menus_list_their_choices_in_order() {
     QCOMPARE(digital.size(), 7);
     QCOMPARE(analog.size(), 7);
 
-    const std::pair<QString, QStringList> expected[] = {
-        {kDigitalThemes, digital}, {kAnalogThemes, analog}, {kAlertStyles, styles},
-        {kGadgetSize, sizes},      {kOpacity, opacities},
+    const std::tuple<QString, QString, QStringList> expected[] = {
+        {kDigitalThemesMenu, kDigitalThemes, digital}, {kAnalogThemesMenu, kAnalogThemes, analog},
+        {kAlertStylesMenu, kAlertStyles, styles},      {kGadgetSizeMenu, kGadgetSize, sizes},
+        {kOpacityMenu, kOpacity, opacities},
     };
-    for (const auto& [title, texts] : expected) {
-        const QMenu* sub = sub_menu(*menu, title);
-        QVERIFY2(sub, qPrintable(title));
+    for (const auto& [name, title, texts] : expected) {
+        const QMenu* sub = sub_menu(*menu, name);
+        QVERIFY2(sub, qPrintable(name));
+        QCOMPARE(shown(sub->menuAction()), title);
         QCOMPARE(outline(*sub), texts);
         // Children of the top menu, so one style sheet there dresses them all.
         QCOMPARE(sub->parent(), menu.get());
@@ -315,26 +372,26 @@ void TestContextMenu::three_exclusive_groups_hold_the_theme_and_style_entries() 
     const std::unique_ptr<QMenu> menu = w._build_context_menu();
 
     QList<QActionGroup*> groups;
-    for (const QString& title : {kDigitalThemes, kAnalogThemes, kAlertStyles}) {
-        const QMenu* sub = sub_menu(*menu, title);
+    for (const QString& name : {kDigitalThemesMenu, kAnalogThemesMenu, kAlertStylesMenu}) {
+        const QMenu* sub = sub_menu(*menu, name);
         QVERIFY(sub);
         QActionGroup* group = sub->actions().first()->actionGroup();
-        QVERIFY2(group, qPrintable(title));
+        QVERIFY2(group, qPrintable(name));
         QVERIFY(group->isExclusive());
         QCOMPARE(group->actions(), sub->actions());
         QVERIFY(!groups.contains(group));
         groups << group;
     }
     // The toolkit toggles these alone, so two marks in one set could only come from the store.
-    for (const QString& title : {kGadgetSize, kOpacity}) {
-        for (const QAction* action : sub_menu(*menu, title)->actions())
+    for (const QString& name : {kGadgetSizeMenu, kOpacityMenu}) {
+        for (const QAction* action : sub_menu(*menu, name)->actions())
             QVERIFY2(!action->actionGroup(), qPrintable(shown(action)));
     }
     for (const QAction* action : menu->actions())
         QVERIFY2(!action->actionGroup(), qPrintable(shown(action)));
 
     // Choosing another style moves the one mark within the open menu.
-    const QList<QAction*> styles = sub_menu(*menu, kAlertStyles)->actions();
+    const QList<QAction*> styles = sub_menu(*menu, kAlertStylesMenu)->actions();
     QCOMPARE(checked_texts(styles), QStringList{shown(styles.at(0))});
     styles.at(2)->trigger();
     QCOMPARE(checked_texts(styles), QStringList{shown(styles.at(2))});
@@ -344,7 +401,7 @@ void TestContextMenu::background_reaches_the_sub_menus() {
     SettingsManager store;
     WatchWindow w(store);
     const std::unique_ptr<QMenu> menu = w._build_context_menu();
-    QMenu* sizes = sub_menu(*menu, kGadgetSize);
+    QMenu* sizes = sub_menu(*menu, kGadgetSizeMenu);
     QVERIFY(sizes);
 
     const QColor background(0x11, 0x18, 0x27);
@@ -373,39 +430,41 @@ void TestContextMenu::marks_follow_the_store_data() {
     QTest::newRow("mode not text") << "mode" << QByteArray("3") << none << QStringList{};
 
     QTest::newRow("digital theme")
-        << "digital_theme" << QByteArray("\"quorvane_corporate\"") << kDigitalThemes
+        << "digital_theme" << QByteArray("\"quorvane_corporate\"") << kDigitalThemesMenu
         << QStringList{digital_label("quorvane_corporate")};
-    QTest::newRow("digital theme unknown")
-        << "digital_theme" << QByteArray("\"retired_theme\"") << kDigitalThemes << QStringList{};
+    QTest::newRow("digital theme unknown") << "digital_theme" << QByteArray("\"retired_theme\"")
+                                           << kDigitalThemesMenu << QStringList{};
     QTest::newRow("analog theme") << "analog_theme" << QByteArray("\"classic_swiss\"")
-                                  << kAnalogThemes << QStringList{analog_label("classic_swiss")};
+                                  << kAnalogThemesMenu
+                                  << QStringList{analog_label("classic_swiss")};
     QTest::newRow("analog theme unknown")
-        << "analog_theme" << QByteArray("\"Classic_Swiss\"") << kAnalogThemes << QStringList{};
+        << "analog_theme" << QByteArray("\"Classic_Swiss\"") << kAnalogThemesMenu << QStringList{};
 
-    QTest::newRow("style") << "flash_style" << QByteArray("\"holographic_scan\"") << kAlertStyles
+    QTest::newRow("style") << "flash_style" << QByteArray("\"holographic_scan\"")
+                           << kAlertStylesMenu
                            << QStringList{QStringLiteral("🧬 Holographic Laser Scan Sweep")};
     QTest::newRow("style unknown")
-        << "flash_style" << QByteArray("\"confetti\"") << kAlertStyles << QStringList{};
+        << "flash_style" << QByteArray("\"confetti\"") << kAlertStylesMenu << QStringList{};
 
-    QTest::newRow("scale 1.1") << "scale" << QByteArray("1.1") << kGadgetSize << QStringList{};
-    QTest::newRow("scale 1.04") << "scale" << QByteArray("1.04") << kGadgetSize
+    QTest::newRow("scale 1.1") << "scale" << QByteArray("1.1") << kGadgetSizeMenu << QStringList{};
+    QTest::newRow("scale 1.04") << "scale" << QByteArray("1.04") << kGadgetSizeMenu
                                 << QStringList{QStringLiteral("Normal (100%)")};
-    QTest::newRow("scale 0.84") << "scale" << QByteArray("0.84") << kGadgetSize
+    QTest::newRow("scale 0.84") << "scale" << QByteArray("0.84") << kGadgetSizeMenu
                                 << QStringList{QStringLiteral("Compact (80%)")};
-    QTest::newRow("scale integer 2") << "scale" << QByteArray("2") << kGadgetSize
+    QTest::newRow("scale integer 2") << "scale" << QByteArray("2") << kGadgetSizeMenu
                                      << QStringList{QStringLiteral("Extra Large (200%)")};
     // The window draws a scale it cannot read at 100%, and the menu says so.
-    QTest::newRow("scale as text") << "scale" << QByteArray("\"big\"") << kGadgetSize
+    QTest::newRow("scale as text") << "scale" << QByteArray("\"big\"") << kGadgetSizeMenu
                                    << QStringList{QStringLiteral("Normal (100%)")};
 
-    QTest::newRow("opacity 0.3") << "opacity" << QByteArray("0.3") << kOpacity << QStringList{};
-    QTest::newRow("opacity 0.92") << "opacity" << QByteArray("0.92") << kOpacity
+    QTest::newRow("opacity 0.3") << "opacity" << QByteArray("0.3") << kOpacityMenu << QStringList{};
+    QTest::newRow("opacity 0.92") << "opacity" << QByteArray("0.92") << kOpacityMenu
                                   << QStringList{QStringLiteral("90%")};
     // 0.8 lies a hair more than 0.05 from 0.75 in double precision: the bound is strict.
-    QTest::newRow("opacity 0.8") << "opacity" << QByteArray("0.8") << kOpacity << QStringList{};
-    QTest::newRow("opacity 0.53") << "opacity" << QByteArray("0.53") << kOpacity
+    QTest::newRow("opacity 0.8") << "opacity" << QByteArray("0.8") << kOpacityMenu << QStringList{};
+    QTest::newRow("opacity 0.53") << "opacity" << QByteArray("0.53") << kOpacityMenu
                                   << QStringList{QStringLiteral("50% Translucent")};
-    QTest::newRow("opacity 7") << "opacity" << QByteArray("7") << kOpacity << QStringList{};
+    QTest::newRow("opacity 7") << "opacity" << QByteArray("7") << kOpacityMenu << QStringList{};
 }
 
 void TestContextMenu::marks_follow_the_store() {
@@ -421,7 +480,8 @@ void TestContextMenu::marks_follow_the_store() {
 
     QList<QAction*> actions;
     if (scope.isEmpty()) {
-        actions = {entry(*menu, kDigitalMode), entry(*menu, kAnalogMode)};
+        actions = {named(*menu, QStringLiteral("action_mode_digital")),
+                   named(*menu, QStringLiteral("action_mode_analog"))};
         QVERIFY(actions.at(0) && actions.at(1));
     } else {
         const QMenu* sub = sub_menu(*menu, scope);
@@ -432,37 +492,37 @@ void TestContextMenu::marks_follow_the_store() {
 }
 
 void TestContextMenu::toggles_store_the_opposite_of_their_mark_data() {
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<bool>("marked");
 
-    const QString auto_switch = QStringLiteral("🔄 Auto-Switch Mode Hourly (:00)");
-    const QString alerts = QStringLiteral("🔔 Interval Visual Alerts (:00 & :30)");
+    const QString auto_switch = QStringLiteral("action_auto_switch_hourly");
+    const QString alerts = QStringLiteral("action_interval_flash_enabled");
     QTest::newRow("auto-switch off") << auto_switch << "auto_switch_hourly"
                                      << "digital" << QByteArray("false") << false;
     QTest::newRow("auto-switch on") << auto_switch << "auto_switch_hourly"
                                     << "analog" << QByteArray("true") << true;
-    QTest::newRow("seconds on") << "Show Seconds"
+    QTest::newRow("seconds on") << "action_show_seconds"
                                 << "show_seconds"
                                 << "digital" << QByteArray("true") << true;
-    QTest::newRow("seconds hand-edited 0") << "Show Seconds"
+    QTest::newRow("seconds hand-edited 0") << "action_show_seconds"
                                            << "show_seconds"
                                            << "digital" << QByteArray("0") << false;
-    QTest::newRow("smooth hand on") << "Smooth Sweep Second Hand"
+    QTest::newRow("smooth hand on") << "action_smooth_second_hand"
                                     << "smooth_second_hand"
                                     << "analog" << QByteArray("true") << true;
-    QTest::newRow("24-hour off") << "24-Hour Format"
+    QTest::newRow("24-hour off") << "action_use_24h_format"
                                  << "use_24h_format"
                                  << "digital" << QByteArray("false") << false;
-    QTest::newRow("24-hour on, unknown mode") << "24-Hour Format"
+    QTest::newRow("24-hour on, unknown mode") << "action_use_24h_format"
                                               << "use_24h_format"
                                               << "bogus" << QByteArray("true") << true;
-    QTest::newRow("date on") << "Show Calendar Date"
+    QTest::newRow("date on") << "action_show_date"
                              << "show_date"
                              << "analog" << QByteArray("true") << true;
-    QTest::newRow("lock off") << "Lock Position"
+    QTest::newRow("lock off") << "action_locked_position"
                               << "locked_position"
                               << "digital" << QByteArray("false") << false;
     QTest::newRow("alerts on") << alerts << "interval_flash_enabled"
@@ -472,7 +532,7 @@ void TestContextMenu::toggles_store_the_opposite_of_their_mark_data() {
 }
 
 void TestContextMenu::toggles_store_the_opposite_of_their_mark() {
-    QFETCH(QString, text);
+    QFETCH(QString, name);
     QFETCH(QString, key);
     QFETCH(QString, mode);
     QFETCH(QByteArray, stored);
@@ -487,7 +547,7 @@ void TestContextMenu::toggles_store_the_opposite_of_their_mark() {
     WatchWindow w(store);
     const QRect geometry = w.geometry();
     const std::unique_ptr<QMenu> menu = w._build_context_menu();
-    QAction* action = entry(*menu, text);
+    QAction* action = named(*menu, name);
     QVERIFY(action);
     QCOMPARE(action->isChecked(), marked);
 
@@ -515,7 +575,7 @@ void TestContextMenu::always_on_top_entry_switches_the_flag_and_keeps_the_window
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QRect geometry = w.geometry();
     const std::unique_ptr<QMenu> menu = w._build_context_menu();
-    QAction* action = entry(*menu, QStringLiteral("Always on Top"));
+    QAction* action = named(*menu, QStringLiteral("action_always_on_top"));
     QVERIFY(action);
     QCOMPARE(action->isChecked(), stored);
 
@@ -529,26 +589,31 @@ void TestContextMenu::always_on_top_entry_switches_the_flag_and_keeps_the_window
 
 void TestContextMenu::mode_entries_data() {
     QTest::addColumn<QString>("stored");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<bool>("writes");
 
-    QTest::newRow("digital while digital")
-        << "digital" << kDigitalMode << "digital" << QRect(100, 100, 340, 140) << false;
-    QTest::newRow("analog while digital")
-        << "digital" << kAnalogMode << "analog" << QRect(140, 40, 260, 260) << true;
-    QTest::newRow("analog while analog")
-        << "analog" << kAnalogMode << "analog" << QRect(100, 100, 260, 260) << false;
-    QTest::newRow("digital while analog")
-        << "analog" << kDigitalMode << "digital" << QRect(60, 160, 340, 140) << true;
-    QTest::newRow("analog while unknown")
-        << "bogus" << kAnalogMode << "analog" << QRect(100, 100, 260, 260) << true;
+    QTest::newRow("digital while digital") << "digital"
+                                           << "action_mode_digital"
+                                           << "digital" << QRect(100, 100, 340, 140) << false;
+    QTest::newRow("analog while digital") << "digital"
+                                          << "action_mode_analog"
+                                          << "analog" << QRect(140, 40, 260, 260) << true;
+    QTest::newRow("analog while analog") << "analog"
+                                         << "action_mode_analog"
+                                         << "analog" << QRect(100, 100, 260, 260) << false;
+    QTest::newRow("digital while analog") << "analog"
+                                          << "action_mode_digital"
+                                          << "digital" << QRect(60, 160, 340, 140) << true;
+    QTest::newRow("analog while unknown") << "bogus"
+                                          << "action_mode_analog"
+                                          << "analog" << QRect(100, 100, 260, 260) << true;
 }
 
 void TestContextMenu::mode_entries() {
     QFETCH(QString, stored);
-    QFETCH(QString, text);
+    QFETCH(QString, name);
     QFETCH(QString, mode);
     QFETCH(QRect, geometry);
     QFETCH(bool, writes);
@@ -557,7 +622,7 @@ void TestContextMenu::mode_entries() {
     store.set("mode", stored.toStdString());
     WatchWindow w(store);
     const std::unique_ptr<QMenu> menu = w._build_context_menu();
-    QAction* action = entry(*menu, text);
+    QAction* action = named(*menu, name);
     QVERIFY(action);
 
     // Every save rewrites the file, so a missing file shows that nothing was saved.
@@ -578,15 +643,15 @@ void TestContextMenu::theme_entries_store_and_switch_mode_about_the_centre_data(
     const QString digital_key = get_digital_theme_keys().last();
     const QString analog_key = get_analog_theme_keys().last();
     QTest::newRow("digital theme from the analog face")
-        << "analog" << kDigitalThemes << digital_key << "digital" << QRect(60, 160, 340, 140);
+        << "analog" << kDigitalThemesMenu << digital_key << "digital" << QRect(60, 160, 340, 140);
     QTest::newRow("digital theme on the digital face")
-        << "digital" << kDigitalThemes << digital_key << "digital" << QRect(100, 100, 340, 140);
+        << "digital" << kDigitalThemesMenu << digital_key << "digital" << QRect(100, 100, 340, 140);
     // The marked entry still switches the face.
     QTest::newRow("marked analog theme from the digital face")
-        << "digital" << kAnalogThemes << QStringLiteral("classic_swiss") << "analog"
+        << "digital" << kAnalogThemesMenu << QStringLiteral("classic_swiss") << "analog"
         << QRect(140, 40, 260, 260);
     QTest::newRow("analog theme from an unknown mode")
-        << "bogus" << kAnalogThemes << analog_key << "analog" << QRect(100, 100, 260, 260);
+        << "bogus" << kAnalogThemesMenu << analog_key << "analog" << QRect(100, 100, 260, 260);
 }
 
 void TestContextMenu::theme_entries_store_and_switch_mode_about_the_centre() {
@@ -596,7 +661,7 @@ void TestContextMenu::theme_entries_store_and_switch_mode_about_the_centre() {
     QFETCH(QString, mode);
     QFETCH(QRect, geometry);
 
-    const bool digital = scope == kDigitalThemes;
+    const bool digital = scope == kDigitalThemesMenu;
     const std::string key = digital ? "digital_theme" : "analog_theme";
     const QString label = digital ? digital_label(theme) : analog_label(theme);
     QVERIFY(!label.isEmpty());
@@ -606,7 +671,9 @@ void TestContextMenu::theme_entries_store_and_switch_mode_about_the_centre() {
     store.set("analog_theme", "classic_swiss");
     WatchWindow w(store);
     const std::unique_ptr<QMenu> menu = w._build_context_menu();
-    QAction* action = entry(*menu, label, scope);
+    QAction* action = named(*menu, (digital ? QStringLiteral("action_theme_digital_")
+                                            : QStringLiteral("action_theme_analog_")) +
+                                       theme);
     QVERIFY(action);
 
     action->trigger();
@@ -636,7 +703,7 @@ void TestContextMenu::style_entries_store_and_preview_even_with_alerts_off() {
     MonotonicClock clock;
     WatchWindow w(store, clock.seam());
     const std::unique_ptr<QMenu> menu = w._build_context_menu();
-    QAction* action = entry(*menu, name, kAlertStyles);
+    QAction* action = named(*menu, QStringLiteral("action_flash_style_") + key);
     QVERIFY(action);
 
     clock.now = 321.0;
@@ -658,7 +725,7 @@ void TestContextMenu::style_outside_the_catalogue_previews_as_alert_style() {
     QCOMPARE(w.flash_reason(), QStringLiteral("Alert Style"));
 
     const std::unique_ptr<QMenu> menu = w._build_context_menu();
-    QCOMPARE(checked_texts(sub_menu(*menu, kAlertStyles)->actions()), QStringList{});
+    QCOMPARE(checked_texts(sub_menu(*menu, kAlertStylesMenu)->actions()), QStringList{});
 }
 
 void TestContextMenu::preview_restarts_the_alert_with_live_preview() {
@@ -668,7 +735,7 @@ void TestContextMenu::preview_restarts_the_alert_with_live_preview() {
     MonotonicClock clock;
     WatchWindow w(store, clock.seam());
     const std::unique_ptr<QMenu> menu = w._build_context_menu();
-    QAction* preview = entry(*menu, QStringLiteral("🧪 Preview Active Alert Style"));
+    QAction* preview = named(*menu, QStringLiteral("action_preview_alert"));
     QVERIFY(preview);
 
     clock.now = 10.0;
@@ -685,25 +752,25 @@ void TestContextMenu::preview_restarts_the_alert_with_live_preview() {
 
 void TestContextMenu::size_entries_resize_about_the_centre_data() {
     QTest::addColumn<QString>("mode");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<double>("scale");
     QTest::addColumn<QRect>("geometry");
 
     QTest::newRow("medium, digital") << "digital"
-                                     << "Medium (125%)" << 1.25 << QRect(58, 83, 425, 175);
-    QTest::newRow("extra large, digital")
-        << "digital"
-        << "Extra Large (200%)" << 2.0 << QRect(-70, 30, 680, 280);
+                                     << "action_scale_125" << 1.25 << QRect(58, 83, 425, 175);
+    QTest::newRow("extra large, digital") << "digital"
+                                          << "action_scale_200" << 2.0 << QRect(-70, 30, 680, 280);
     QTest::newRow("compact, analog") << "analog"
-                                     << "Compact (80%)" << 0.8 << QRect(126, 126, 208, 208);
+                                     << "action_scale_80" << 0.8 << QRect(126, 126, 208, 208);
     // The current size again: the window stays put instead of creeping up and left.
-    QTest::newRow("normal, already normal") << "digital"
-                                            << "Normal (100%)" << 1.0 << QRect(100, 100, 340, 140);
+    QTest::newRow("normal, already normal")
+        << "digital"
+        << "action_scale_100" << 1.0 << QRect(100, 100, 340, 140);
 }
 
 void TestContextMenu::size_entries_resize_about_the_centre() {
     QFETCH(QString, mode);
-    QFETCH(QString, text);
+    QFETCH(QString, name);
     QFETCH(double, scale);
     QFETCH(QRect, geometry);
 
@@ -712,7 +779,7 @@ void TestContextMenu::size_entries_resize_about_the_centre() {
     store.set("opacity", 0.75);
     WatchWindow w(store);
     const std::unique_ptr<QMenu> menu = w._build_context_menu();
-    QAction* action = entry(*menu, text, kGadgetSize);
+    QAction* action = named(*menu, name);
     QVERIFY(action);
 
     action->trigger();
@@ -726,17 +793,17 @@ void TestContextMenu::size_entries_resize_about_the_centre() {
 }
 
 void TestContextMenu::opacity_entries_apply_at_once_data() {
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<double>("opacity");
 
-    QTest::newRow("solid") << "100% Solid" << 1.0;
-    QTest::newRow("90") << "90%" << 0.9;
-    QTest::newRow("75") << "75%" << 0.75;
-    QTest::newRow("half") << "50% Translucent" << 0.5;
+    QTest::newRow("solid") << "action_opacity_100" << 1.0;
+    QTest::newRow("90") << "action_opacity_90" << 0.9;
+    QTest::newRow("75") << "action_opacity_75" << 0.75;
+    QTest::newRow("half") << "action_opacity_50" << 0.5;
 }
 
 void TestContextMenu::opacity_entries_apply_at_once() {
-    QFETCH(QString, text);
+    QFETCH(QString, name);
     QFETCH(double, opacity);
 
     SettingsManager store;
@@ -745,7 +812,7 @@ void TestContextMenu::opacity_entries_apply_at_once() {
     QVERIFY(std::abs(w.windowOpacity() - 0.3) < 1.0 / 255);
     const QRect geometry = w.geometry();
     const std::unique_ptr<QMenu> menu = w._build_context_menu();
-    QAction* action = entry(*menu, text, kOpacity);
+    QAction* action = named(*menu, name);
     QVERIFY(action);
 
     // Straight after the call, with no event processed and no repaint in between.
@@ -758,17 +825,17 @@ void TestContextMenu::opacity_entries_apply_at_once() {
 }
 
 void TestContextMenu::dialog_entries_open_their_dialogs_modally_data() {
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("dialog_class");
 
-    QTest::newRow("settings") << "⚙️ Settings & Customization..."
+    QTest::newRow("settings") << "action_settings"
                               << QString::fromLatin1(SettingsDialog::staticMetaObject.className());
-    QTest::newRow("about") << "ℹ️ About Velvix..."
+    QTest::newRow("about") << "action_about"
                            << QString::fromLatin1(AboutDialog::staticMetaObject.className());
 }
 
 void TestContextMenu::dialog_entries_open_their_dialogs_modally() {
-    QFETCH(QString, text);
+    QFETCH(QString, name);
     QFETCH(QString, dialog_class);
 
     SettingsManager store;
@@ -777,7 +844,7 @@ void TestContextMenu::dialog_entries_open_their_dialogs_modally() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QRect geometry = w.geometry();
     const std::unique_ptr<QMenu> menu = w._build_context_menu();
-    QAction* action = entry(*menu, text);
+    QAction* action = named(*menu, name);
     QVERIFY(action);
 
     const Json before = store.all();
@@ -795,7 +862,7 @@ void TestContextMenu::visit_entry_opens_the_maker_address() {
     SettingsManager store;
     WatchWindow w(store);
     const std::unique_ptr<QMenu> menu = w._build_context_menu();
-    QAction* action = entry(*menu, QStringLiteral("🌐 Visit Quorvane"));
+    QAction* action = named(*menu, QStringLiteral("action_visit"));
     QVERIFY(action);
 
     const QUrl maker(COMPANY_URL);
@@ -822,7 +889,7 @@ void TestContextMenu::exit_entry_closes_the_window_and_ends_the_program() {
     if (flags_changed)
         w._toggle_always_on_top(false);
     const std::unique_ptr<QMenu> menu = w._build_context_menu();
-    QAction* action = entry(*menu, QStringLiteral("✖ Exit Velvix"));
+    QAction* action = named(*menu, QStringLiteral("action_exit"));
     QVERIFY(action);
 
     // The program's own loop, ended by the toolkit once its last window is closed; the

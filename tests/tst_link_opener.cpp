@@ -7,7 +7,6 @@
 #include "velvix/ui/about_dialog.h"
 #include "velvix/ui/dialog_images.h"
 #include "velvix/ui/link_opener.h"
-#include "velvix/ui/menu_emoji.h"
 #include "velvix/ui/settings_dialog.h"
 #include "velvix/ui/watch_window.h"
 
@@ -57,14 +56,6 @@ void close_messages() {
     for (QMessageBox* box : unopened_link_messages())
         box->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QAction* menu_entry(const QMenu& menu, const QString& text) {
-    for (QAction* action : menu.actions()) {
-        if (menu_entry_label(*action) == text)
-            return action;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -149,7 +140,7 @@ void TestLinkOpener::every_maker_link_shows_the_address_when_nothing_opens_it() 
     std::unique_ptr<QWidget> dialog;
     if (where == u"menu") {
         menu = window._build_context_menu();
-        QAction* visit = menu_entry(*menu, QStringLiteral("🌐 Visit Quorvane"));
+        auto* visit = menu->findChild<QAction*>(QStringLiteral("action_visit"));
         QVERIFY(visit);
         visit->trigger();
     } else if (where == u"settings") {

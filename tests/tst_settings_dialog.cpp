@@ -708,6 +708,9 @@ void TestSettingsDialog::flash_preview_stores_its_keys_and_runs_an_alert() {
     SettingsManager store;
     WatchWindow window(store);
     SettingsDialog dialog(store, DialogImages{}, with_window ? &window : nullptr);
+    // As the gadget wires the dialog it opens; a dialog of no gadget asks no one.
+    if (with_window)
+        window._connect_settings_dialog(dialog);
 
     control<QComboBox>(dialog, "combo_flash_style")->setCurrentIndex(2);
     control<QComboBox>(dialog, "combo_flash_color")->setCurrentIndex(3);
@@ -717,9 +720,16 @@ void TestSettingsDialog::flash_preview_stores_its_keys_and_runs_an_alert() {
     control<QCheckBox>(dialog, "chk_interval_flash")->setChecked(false);
     control<QComboBox>(dialog, "combo_interval_mode")->setCurrentIndex(1);
 
+    QList<std::pair<double, QString>> asked;
+    connect(&dialog, &SettingsDialog::sig_preview_alert,
+            [&asked](double duration, const QString& reason) {
+                asked.append({duration, reason});
+            });
     SaveCounter counter;
     QVERIFY(counter.valid());
     click(dialog, QStringLiteral("🧪 Test Visual Alert Now"));
+    // Asked whether or not a gadget listens.
+    QCOMPARE(asked, (QList<std::pair<double, QString>>{{1.2, QStringLiteral("Settings Preview")}}));
 
     QCOMPARE(counter.saves(), 4);
     COMPARE_JSON(store.get("flash_style"), Json("breathing_halo"));
@@ -799,6 +809,9 @@ void TestSettingsDialog::auto_switch_test_steps_from_the_controls() {
     store.set("interval_flash_enabled", false);
     WatchWindow window(store);
     SettingsDialog dialog(store, DialogImages{}, with_window ? &window : nullptr);
+    // As the gadget wires the dialog it opens; a dialog of no gadget asks no one.
+    if (with_window)
+        window._connect_settings_dialog(dialog);
 
     auto* digital_combo = control<QComboBox>(dialog, "combo_dig_theme");
     auto* analog_combo = control<QComboBox>(dialog, "combo_ana_theme");
@@ -809,8 +822,15 @@ void TestSettingsDialog::auto_switch_test_steps_from_the_controls() {
         ->setChecked(true);
     digital_combo->setCurrentIndex(digital_index);
     const Json before = store.all();
+    QStringList asked;
+    connect(&dialog, &SettingsDialog::sig_test_hourly_switch, [&asked](const NextState& next) {
+        asked << next.mode << next.digital_theme << next.analog_theme << next.description;
+    });
 
     click(dialog, QStringLiteral("⚡ Test Hourly Auto-Switch Now"));
+    // The switch the controls now show, asked whether or not a gadget listens.
+    QCOMPARE(asked, (QStringList{next_mode, digital_combo->currentData().toString(),
+                                 analog_combo->currentData().toString(), description}));
 
     QCOMPARE(control<QRadioButton>(dialog, "rb_digital")->isChecked(), next_mode == MODE_DIGITAL);
     QCOMPARE(control<QRadioButton>(dialog, "rb_analog")->isChecked(), next_mode != MODE_DIGITAL);

@@ -3,8 +3,10 @@
 
 #include "velvix/config.h"
 #include "velvix/core/settings_manager.h"
+#include "velvix/core/time_engine.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/base_theme.h"
+#include "velvix/themes/digital_themes.h"
 #include "velvix/ui/watch_window.h"
 
 #include <QApplication>
@@ -113,6 +115,9 @@ private slots:
 
     void unchanged_flags_leave_a_shown_window_alone();
     void changed_flags_are_applied();
+
+    void hourly_switch_stores_switches_and_announces_data();
+    void hourly_switch_stores_switches_and_announces();
 
     void failed_paint_does_not_break_the_next();
     void window_draws_the_time_of_its_clock();
@@ -461,6 +466,41 @@ void TestWatchWindow::changed_flags_are_applied() {
     store.set("always_on_top", true);
     w._update_window_flags();
     QVERIFY(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+void TestWatchWindow::hourly_switch_stores_switches_and_announces_data() {
+    QTest::addColumn<int>("alert"); // a HourlySwitchAlert
+    QTest::addColumn<bool>("alerts_on");
+    QTest::addColumn<bool>("announced");
+
+    const int tick = int(HourlySwitchAlert::WhenIntervalAlertsOn);
+    const int test = int(HourlySwitchAlert::Always);
+    QTest::newRow("tick, alerts on") << tick << true << true;
+    QTest::newRow("tick, alerts off") << tick << false << false;
+    QTest::newRow("dialog test, alerts off") << test << false << true;
+}
+
+void TestWatchWindow::hourly_switch_stores_switches_and_announces() {
+    QFETCH(int, alert);
+    QFETCH(bool, alerts_on);
+    QFETCH(bool, announced);
+
+    SettingsManager store;
+    store.set("interval_flash_enabled", alerts_on);
+    WatchWindow w(store);
+    const QString digital = get_digital_theme_keys().last();
+    const QString analog = get_analog_theme_keys().last();
+    w._run_hourly_switch(NextState{MODE_ANALOG, digital, analog, "Switched to Analog Mode"},
+                         HourlySwitchAlert(alert));
+
+    COMPARE_JSON(store.get("mode"), Json("analog"));
+    COMPARE_JSON(store.get("digital_theme"), Json(digital.toStdString()));
+    COMPARE_JSON(store.get("analog_theme"), Json(analog.toStdString()));
+    // The analog size about the digital window's centre.
+    QCOMPARE(w.geometry(), QRect(140, 40, 260, 260));
+    QCOMPARE(w.flash_active(), announced);
+    if (announced)
+        QCOMPARE(w.flash_reason(), QStringLiteral("Hourly Switch · Switched to Analog Mode"));
 }
 
 void TestWatchWindow::failed_paint_does_not_break_the_next() {

@@ -6,6 +6,7 @@
 #include "velvix/ui/settings_dialog.h"
 #include "velvix/ui/watch_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QColor>
 #include <QFile>
@@ -36,18 +37,50 @@ const QColor kMenuBackground(0x11, 0x18, 0x27);
 const QColor kApplyBackground(0x25, 0x63, 0xEB);
 constexpr int kTolerance = 6;
 
-// Keyboard paths through the menu from a fresh opening, where no entry is selected yet: Down
-// selects the first entry, Up the last, and separators are skipped.
-QStringList repeated(const QString& key, int times) {
+QStringList repeated(const QString& key, qsizetype times) {
     return QStringList(times, key);
 }
-const QStringList kToMediumSize = repeated(QStringLiteral("Down"), 14) +
-                                  QStringList{QStringLiteral("Right"), QStringLiteral("Down"),
-                                              QStringLiteral("Down"), QStringLiteral("Return")};
-const QStringList kToAlwaysOnTop = repeated(QStringLiteral("Down"), 9) << QStringLiteral("Return");
-const QStringList kToExit = {QStringLiteral("Up"), QStringLiteral("Return")};
-const QStringList kToAbout = repeated(QStringLiteral("Up"), 3) << QStringLiteral("Return");
-const QStringList kToSettings = repeated(QStringLiteral("Up"), 4) << QStringLiteral("Return");
+
+// The entries the keyboard walks through: separators are skipped.
+QList<QAction*> selectable(const QMenu& menu) {
+    QList<QAction*> entries;
+    for (QAction* action : menu.actions()) {
+        if (!action->isSeparator() && action->isVisible() && action->isEnabled())
+            entries << action;
+    }
+    return entries;
+}
+
+// The keys that choose the entry of that object name from a fresh opening, where nothing is
+// selected yet: Down selects the first entry and Up the last; Right opens a sub-menu on its
+// first entry. They are counted on the menu the gadget builds, laid out here for a first
+// start, so that an entry added above does not send the keys elsewhere. Empty when no entry
+// has the name.
+QStringList keys_to_choose(const QString& name) {
+    velvix::SettingsManager store;
+    store.set("mode", "digital");
+    velvix::WatchWindow window(store);
+    const std::unique_ptr<QMenu> menu = window._build_context_menu();
+    const QList<QAction*> top = selectable(*menu);
+    for (qsizetype at = 0; at < top.size(); ++at) {
+        const QStringList down = repeated(QStringLiteral("Down"), at + 1);
+        if (top.at(at)->objectName() == name) {
+            const QStringList up = repeated(QStringLiteral("Up"), top.size() - at);
+            return (up.size() < down.size() ? up : down) + QStringList{QStringLiteral("Return")};
+        }
+        const QMenu* sub = top.at(at)->menu();
+        if (!sub)
+            continue;
+        const QList<QAction*> inside = selectable(*sub);
+        for (qsizetype index = 0; index < inside.size(); ++index) {
+            if (inside.at(index)->objectName() == name)
+                return down + QStringList{QStringLiteral("Right")} +
+                           repeated(QStringLiteral("Down"), index)
+                       << QStringLiteral("Return");
+        }
+    }
+    return {};
+}
 
 struct SeenWindow {
     WindowId id = 0;
@@ -213,6 +246,8 @@ Status TestX11Menu::press_keys(const QStringList& keys) const {
 }
 
 Status TestX11Menu::choose_from_menu(const QStringList& keys) const {
+    if (keys.isEmpty())
+        return Status::fail(QStringLiteral("no menu entry of that name"));
     if (const Status opened = open_menu(kInsideCard); !opened)
         return opened;
     return press_keys(keys);
@@ -268,7 +303,7 @@ void TestX11Menu::medium_size_gives_425_by_175_about_the_old_centre() {
     VERIFY_OK(gadget.start());
     VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kFirstStart));
 
-    VERIFY_OK(choose_from_menu(kToMediumSize));
+    VERIFY_OK(choose_from_menu(keys_to_choose(QStringLiteral("action_scale_125"))));
 
     // About the old centre (270, 170); the half pixel of the width goes toward zero.
     const QRect medium(58, 83, 425, 175);
@@ -292,7 +327,7 @@ void TestX11Menu::clearing_always_on_top_keeps_the_window_mapped() {
     VERIFY_OK(above);
     QVERIFY(above->contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
 
-    VERIFY_OK(choose_from_menu(kToAlwaysOnTop));
+    VERIFY_OK(choose_from_menu(keys_to_choose(QStringLiteral("action_always_on_top"))));
 
     // New flags give the gadget a new native window; it is looked up again by its name.
     const auto settings = home.wait_for_settings_json(
@@ -334,7 +369,7 @@ void TestX11Menu::exit_ends_the_program_with_status_zero() {
                          QStringLiteral("\"$1\"; echo $? > \"$0\""), status_file});
     VERIFY_OK(gadget.start());
 
-    VERIFY_OK(choose_from_menu(kToExit));
+    VERIFY_OK(choose_from_menu(keys_to_choose(QStringLiteral("action_exit"))));
 
     const auto status = poll_until(
         [&]() -> Outcome<QByteArray> {
@@ -355,7 +390,7 @@ void TestX11Menu::settings_dialog_apply_with_the_other_mode_resizes_the_window()
     VERIFY_OK(gadget.start());
     VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kFirstStart));
 
-    VERIFY_OK(choose_from_menu(kToSettings));
+    VERIFY_OK(choose_from_menu(keys_to_choose(QStringLiteral("action_settings"))));
     const auto shown = wait_for_named(m_session, gadget.pid(), kSettingsName);
     VERIFY_OK(shown);
     // Beside the card, so what Apply and the test buttons do shows.
@@ -415,7 +450,7 @@ void TestX11Menu::about_dialog_opens_beside_the_gadget_and_closes() {
     VERIFY_OK(gadget.start());
 
     VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kFirstStart));
-    VERIFY_OK(choose_from_menu(kToAbout));
+    VERIFY_OK(choose_from_menu(keys_to_choose(QStringLiteral("action_about"))));
     const auto shown = wait_for_named(m_session, gadget.pid(), kAboutName);
     VERIFY_OK(shown);
     QCOMPARE(shown->geometry.size(), QSize(580, 560));
@@ -479,7 +514,7 @@ void TestX11Menu::menu_and_settings_fit_a_short_screen() {
                             .arg(menu.geometry.width())
                             .arg(one_column)));
 
-    VERIFY_OK(keys(kToSettings));
+    VERIFY_OK(keys(keys_to_choose(QStringLiteral("action_settings"))));
     const auto settings = wait_for_named(screen, gadget.pid(), kSettingsName);
     VERIFY_OK(settings);
     QVERIFY2(whole.contains(settings->geometry), qPrintable(describe({*settings})));

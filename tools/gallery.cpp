@@ -19,6 +19,7 @@
 #include "velvix/ui/digital_renderer.h"
 #include "velvix/ui/font_substitutes.h"
 #include "velvix/ui/watch_window.h"
+#include "velvix/ui/window_placement.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -105,10 +106,7 @@ QImage transparent_image(QSize size) {
 }
 
 QSize window_size(FaceMode mode, double scale) {
-    const bool digital = mode == FaceMode::Digital;
-    const int width = digital ? DIGITAL_BASE_WIDTH : ANALOG_BASE_WIDTH;
-    const int height = digital ? DIGITAL_BASE_HEIGHT : ANALOG_BASE_HEIGHT;
-    return {static_cast<int>(width * scale), static_cast<int>(height * scale)};
+    return window_size_for(mode == FaceMode::Digital ? FaceKind::Digital : FaceKind::Analog, scale);
 }
 
 int scale_percent(double scale) {

@@ -11,7 +11,6 @@
 #include "velvix/core/settings_manager.h"
 #include "velvix/ui/about_dialog.h"
 #include "velvix/ui/font_substitutes.h"
-#include "velvix/ui/menu_emoji.h"
 #include "velvix/ui/settings_dialog.h"
 #include "velvix/ui/watch_window.h"
 
@@ -74,14 +73,6 @@ void paint_shadow(QPainter& painter, const QRect& popup) {
     painter.restore();
 }
 
-QAction* action_with_text(const QMenu& menu, const QString& shown) {
-    for (QAction* action : menu.actions()) {
-        if (menu_entry_label(*action) == shown)
-            return action;
-    }
-    return nullptr;
-}
-
 // Shows the popup off screen at `at` so that it is laid out and polished as on a desktop,
 // with `selected` drawn as under the pointer.
 QPixmap popup_picture(QMenu& menu, QPoint at, QAction* selected) {
@@ -98,14 +89,14 @@ QImage menu_picture(WatchWindow& window) {
     painter.drawPixmap(kGadgetAt, window.grab());
 
     const std::unique_ptr<QMenu> menu = window._build_context_menu();
-    QAction* size_entry = action_with_text(*menu, QStringLiteral("🔍 Gadget Size"));
-    QMenu* sizes = size_entry ? size_entry->menu() : nullptr;
+    auto* sizes = menu->findChild<QMenu*>(QStringLiteral("menu_scale"));
     if (!sizes)
         return {};
+    QAction* size_entry = sizes->menuAction();
     const QPoint menu_at = kGadgetAt + kClickInGadget;
     const QPixmap top = popup_picture(*menu, menu_at, size_entry);
-    const QPixmap sub =
-        popup_picture(*sizes, menu_at, action_with_text(*sizes, QStringLiteral("Medium (125%)")));
+    const QPixmap sub = popup_picture(
+        *sizes, menu_at, sizes->findChild<QAction*>(QStringLiteral("action_scale_125")));
     // Beside the top menu with its first entry level with the entry that opened it, as the
     // toolkit places a sub-menu.
     const int first_entry_top = sizes->actionGeometry(sizes->actions().first()).top();

@@ -1,6 +1,8 @@
 #include "velvix/core/time_engine.h"
 
 #include "velvix/config.h"
+#include "velvix/themes/analog_themes.h"
+#include "velvix/themes/digital_themes.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -87,26 +89,14 @@ void append_two_digits(QString& out, int value) {
     out += QString::number(value);
 }
 
+// The registries' order is the rotation's order; the engine takes it from them.
 const QStringList& builtin_digital_keys() {
-    static const QStringList keys = {
-        QStringLiteral("quorvane_corporate"), QStringLiteral("neon_cyber"),
-        QStringLiteral("minimalist_led"),     QStringLiteral("classic_segment"),
-        QStringLiteral("retro_arcade"),       QStringLiteral("glassmorphism"),
-        QStringLiteral("dark_oled"),
-    };
+    static const QStringList keys = get_digital_theme_keys();
     return keys;
 }
 
 const QStringList& builtin_analog_keys() {
-    static const QStringList keys = {
-        QStringLiteral("quorvane_chronometer"),
-        QStringLiteral("classic_swiss"),
-        QStringLiteral("modern_minimal"),
-        QStringLiteral("steampunk_gear"),
-        QStringLiteral("luxury_chronograph"),
-        QStringLiteral("dark_vector"),
-        QStringLiteral("blueprint"),
-    };
+    static const QStringList keys = get_analog_theme_keys();
     return keys;
 }
 

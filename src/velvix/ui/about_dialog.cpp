@@ -1,7 +1,9 @@
 #include "velvix/ui/about_dialog.h"
 
 #include "velvix/config.h"
+#include "velvix/ui/close_button.h"
 #include "velvix/ui/link_opener.h"
+#include "velvix/ui/mnemonic_text.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -45,9 +47,6 @@ constexpr auto kMakerCardStyle = "background-color: #0D1B2A; border: 1px solid #
 constexpr auto kMakerLabelStyle = "border: none; background: transparent;";
 constexpr auto kVisitStyle = "background-color: #2563EB; color: white; font-weight: bold; "
                              "padding: 6px 14px; border-radius: 6px;";
-constexpr auto kCloseStyle = "background-color: #1F2937; color: white; padding: 6px 14px; "
-                             "border-radius: 6px;";
-
 constexpr int kLogoBox = 72;
 constexpr int kMakerLogoHeight = 28;
 
@@ -79,11 +78,6 @@ QWidget* browser_page(const QString& name, const QString& html) {
     browser->setHtml(html);
     layout->addWidget(browser);
     return page;
-}
-
-// Tab bars read a single ampersand as a shortcut marker and hide it.
-QString shown_literally(QString text) {
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 } // namespace
@@ -185,11 +179,7 @@ void AboutDialog::_build_ui(const DialogImages& images) {
     connect(visit, &QPushButton::clicked, this, [this] { open_link(QUrl(COMPANY_URL), this); });
     buttons->addWidget(visit);
     buttons->addStretch(1);
-    auto* close = new QPushButton(QStringLiteral("Close"));
-    close->setObjectName(QStringLiteral("btn_close"));
-    close->setStyleSheet(QLatin1String(kCloseStyle));
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(close);
+    buttons->addWidget(make_close_button(*this));
     main_layout->addLayout(buttons);
 }
 

@@ -4,10 +4,12 @@
 #include "velvix/core/autostart.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
+#include "velvix/core/utf8.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/digital_themes.h"
+#include "velvix/ui/close_button.h"
 #include "velvix/ui/link_opener.h"
-#include "velvix/ui/watch_window.h"
+#include "velvix/ui/mnemonic_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,10 +56,6 @@ int slider_position(double value, SliderUnit unit, int minimum, int maximum, int
     return static_cast<int>(std::clamp(scaled, double(minimum), double(maximum)));
 }
 
-std::string utf8(const QString& text) {
-    return text.toStdString();
-}
-
 QString key_of(const QComboBox* combo) {
     return combo->currentData().toString();
 }
@@ -66,11 +64,6 @@ void select_key(QComboBox* combo, const QString& key) {
     const int index = combo->findData(key);
     if (index >= 0)
         combo->setCurrentIndex(index);
-}
-
-// Tab bars and buttons read a single ampersand as a shortcut marker and hide it.
-QString shown_literally(QString text) {
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 QComboBox* make_combo(const QString& name) {
@@ -153,9 +146,6 @@ constexpr auto kMakerLinkStyle = "color: #F97316; text-decoration: none; font-si
                                  "font-weight: bold;";
 constexpr auto kApplyStyle = "background-color: #2563EB; color: white; font-weight: bold; "
                              "padding: 6px 14px; border-radius: 6px;";
-constexpr auto kCloseStyle = "background-color: #1F2937; color: white; padding: 6px 14px; "
-                             "border-radius: 6px;";
-
 constexpr int kHeaderIconSize = 38;
 constexpr int kMakerLogoHeight = 22;
 
@@ -398,11 +388,7 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
     apply->setStyleSheet(QLatin1String(kApplyStyle));
     connect(apply, &QPushButton::clicked, this, &SettingsDialog::_apply_and_save);
     footer->addWidget(apply);
-    auto* close = new QPushButton(QStringLiteral("Close"));
-    close->setObjectName(QStringLiteral("btn_close"));
-    close->setStyleSheet(QLatin1String(kCloseStyle));
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    footer->addWidget(close);
+    footer->addWidget(make_close_button(*this));
     main_layout->addLayout(footer);
 }
 
@@ -483,8 +469,7 @@ void SettingsDialog::_test_flash_preview() {
     sm.set("flash_color", utf8(key_of(combo_flash_color)));
     sm.set("flash_duration", duration);
     sm.set("flash_intensity", slider_flash_intensity->value() / 100.0);
-    if (WatchWindow* window = _gadget_window())
-        window->trigger_visual_flash(duration, QStringLiteral("Settings Preview"));
+    emit sig_preview_alert(duration, QStringLiteral("Settings Preview"));
 }
 
 void SettingsDialog::_test_auto_switch() {
@@ -500,16 +485,7 @@ void SettingsDialog::_test_auto_switch() {
     select_key(combo_dig_theme, next.digital_theme);
     select_key(combo_ana_theme, next.analog_theme);
 
-    if (WatchWindow* window = _gadget_window()) {
-        window->apply_auto_switch(next.mode, next.digital_theme, next.analog_theme,
-                                  next.description);
-        window->trigger_visual_flash(std::nullopt,
-                                     QStringLiteral("Hourly Switch · ") + next.description);
-    }
-}
-
-WatchWindow* SettingsDialog::_gadget_window() const {
-    return qobject_cast<WatchWindow*>(parentWidget());
+    emit sig_test_hourly_switch(next);
 }
 
 } // namespace velvix

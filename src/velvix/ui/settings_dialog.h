@@ -1,5 +1,6 @@
 #pragma once
 
+#include "velvix/core/time_engine.h"
 #include "velvix/ui/dialog_images.h"
 
 #include <QDialog>
@@ -16,7 +17,6 @@ class QSlider;
 namespace velvix {
 
 class SettingsManager;
-class WatchWindow;
 
 // The "Settings & Theme Studio": edits 20 of the stored preferences and writes them in one
 // batch on "Apply Changes". Every control carries its field name as object name, which is
@@ -35,6 +35,12 @@ signals:
     // JSON object rather than a QVariantMap, because a QVariantMap sorts its keys and merges
     // integers and reals; the store's own map type keeps both.
     void sig_settings_changed(const nlohmann::ordered_json& settings);
+    // The alert test: the gadget, where one listens, plays an alert for `duration` seconds
+    // with the style, palette and intensity the dialog has just stored.
+    void sig_preview_alert(double duration, const QString& reason);
+    // The hourly-switch test, computed from the dialog's controls and already shown in them:
+    // the gadget, where one listens, takes that switch and announces it.
+    void sig_test_hourly_switch(const velvix::NextState& next);
 
 private slots:
     void _apply_and_save();
@@ -44,7 +50,6 @@ private slots:
 private:
     void _build_ui(const DialogImages& images);
     void _load_current_values();
-    WatchWindow* _gadget_window() const;
 
     SettingsManager& sm;
 

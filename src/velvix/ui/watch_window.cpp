@@ -3,25 +3,22 @@
 #include "velvix/config.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
+#include "velvix/core/utf8.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/digital_themes.h"
 #include "velvix/ui/about_dialog.h"
 #include "velvix/ui/alert_geometry.h"
 #include "velvix/ui/analog_renderer.h"
+#include "velvix/ui/context_menu.h"
 #include "velvix/ui/desktop_hints.h"
 #include "velvix/ui/dialog_placement.h"
 #include "velvix/ui/digital_renderer.h"
-#include "velvix/ui/link_opener.h"
-#include "velvix/ui/menu_emoji.h"
 #include "velvix/ui/painter_state_guard.h"
 #include "velvix/ui/settings_dialog.h"
 
-#include <QAction>
-#include <QActionGroup>
 #include <QColor>
 #include <QContextMenuEvent>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -36,7 +33,6 @@
 #include <QRadialGradient>
 #include <QScreen>
 #include <QTimer>
-#include <QUrl>
 #include <QWindow>
 
 #include <algorithm>
@@ -52,8 +48,6 @@ bool on_wayland() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-constexpr double kDefaultScale = 1.0;
-constexpr double kDefaultOpacity = 1.0;
 constexpr int kTickIntervalMs = 16;
 
 // Where the window sits is the program's own matter only on a desktop that lets it say so and
@@ -69,10 +63,6 @@ QList<QRect> available_areas() {
     for (const QScreen* screen : QGuiApplication::screens())
         areas << screen->availableGeometry();
     return areas;
-}
-
-std::string utf8(const QString& text) {
-    return text.toStdString();
 }
 
 constexpr double kDefaultFlashDuration = 1.5;
@@ -201,6 +191,12 @@ void WatchWindow::apply_auto_switch(const QString& new_mode, const QString& new_
         update();
 }
 
+void WatchWindow::_run_hourly_switch(const NextState& next, HourlySwitchAlert alert) {
+    apply_auto_switch(next.mode, next.digital_theme, next.analog_theme, next.description);
+    if (alert == HourlySwitchAlert::Always || sm.get_bool("interval_flash_enabled", true))
+        trigger_visual_flash(std::nullopt, QStringLiteral("Hourly Switch · ") + next.description);
+}
+
 void WatchWindow::_update_window_flags() {
     Qt::WindowFlags wanted = Qt::FramelessWindowHint | Qt::SubWindow;
     if (sm.get_bool("always_on_top", true))
@@ -219,7 +215,7 @@ void WatchWindow::_update_window_flags() {
 
 void WatchWindow::_apply_geometry(bool center_on_existing) {
     const FaceKind face = _is_digital() ? FaceKind::Digital : FaceKind::Analog;
-    const QSize size = window_size_for(face, sm.get_real("scale", kDefaultScale));
+    const QSize size = window_size_for(face, sm.get_real("scale", DEFAULT_WINDOW_SCALE));
 
     const QPoint stored{window_coordinate(sm.get_real("window_x", 100.0)),
                         window_coordinate(sm.get_real("window_y", 100.0))};
@@ -234,7 +230,7 @@ void WatchWindow::_apply_geometry(bool center_on_existing) {
     setGeometry(QRect(top_left, size));
     setFixedSize(size);
 
-    setWindowOpacity(usable_opacity(sm.get_real("opacity", kDefaultOpacity)));
+    setWindowOpacity(usable_opacity(sm.get_real("opacity", DEFAULT_WINDOW_OPACITY)));
 
     // A Wayland compositor places the window itself and never tells where, so the position
     // the window believes it has means nothing there; the stored one is kept for the next
@@ -307,9 +303,18 @@ void WatchWindow::_open_settings_dialog() {
     SettingsDialog dialog(sm, this);
     // Beside the gadget, not over it: the test buttons and Apply act on it while it shows.
     fit_beside(dialog, *this);
+    _connect_settings_dialog(dialog);
+    dialog.exec();
+}
+
+void WatchWindow::_connect_settings_dialog(SettingsDialog& dialog) {
     connect(&dialog, &SettingsDialog::sig_settings_changed, this,
             &WatchWindow::_on_settings_updated);
-    dialog.exec();
+    connect(
+        &dialog, &SettingsDialog::sig_preview_alert, this,
+        [this](double duration, const QString& reason) { trigger_visual_flash(duration, reason); });
+    connect(&dialog, &SettingsDialog::sig_test_hourly_switch, this,
+            [this](const NextState& next) { _run_hourly_switch(next, HourlySwitchAlert::Always); });
 }
 
 void WatchWindow::_on_settings_updated(const nlohmann::ordered_json& /*settings_dict*/) {
@@ -326,208 +331,8 @@ void WatchWindow::_open_about_dialog() {
     dialog.exec();
 }
 
-namespace {
-
-struct MenuPreset {
-    double value;
-    const char* text;
-};
-
-constexpr MenuPreset kSizePresets[] = {
-    {0.8, "Compact (80%)"}, {1.0, "Normal (100%)"},      {1.25, "Medium (125%)"},
-    {1.5, "Large (150%)"},  {2.0, "Extra Large (200%)"},
-};
-
-constexpr MenuPreset kOpacityPresets[] = {
-    {1.0, "100% Solid"},
-    {0.9, "90%"},
-    {0.75, "75%"},
-    {0.5, "50% Translucent"},
-};
-
-// Values set with the settings dialog's sliders fall between the presets and mark none.
-constexpr double kPresetTolerance = 0.05;
-
-bool matches_preset(double stored, double preset) {
-    return std::abs(stored - preset) < kPresetTolerance;
-}
-
-// Set on the top menu only: the sub-menus are its children and take it from there. The rows'
-// padding and the separators' margins are parameters: a screen too short for the designed
-// rows gets tighter ones, since the toolkit would otherwise split the menu into columns.
-QString menu_style_sheet(int item_padding, int separator_margin) {
-    return QStringLiteral(
-               "QMenu { background-color: #111827; color: #F3F4F6; border: 1px solid #374151;"
-               " border-radius: 8px; padding: 6px; font-family: \"Segoe UI\", sans-serif;"
-               " font-size: 12px; }"
-               "QMenu::item { padding: %1px 24px %1px 12px; border-radius: 4px; }"
-               "QMenu::item:selected { background-color: #2563EB; color: #FFFFFF; }"
-               "QMenu::separator { height: 1px; background-color: #1F2937; margin: %2px 0px; }")
-        .arg(item_padding)
-        .arg(separator_margin);
-}
-
-struct MenuSpacing {
-    int item_padding;
-    int separator_margin;
-};
-
-// As designed first, then tighter; the last one holds the menu in one column on a screen
-// of about 480 logical pixels.
-constexpr MenuSpacing kMenuSpacings[] = {{6, 4}, {4, 3}, {2, 2}};
-
-bool in_one_column(QMenu& menu) {
-    const QList<QAction*> entries = menu.actions();
-    if (entries.isEmpty())
-        return true;
-    menu.ensurePolished();
-    // The size hint lays the entries out for the screen, in columns where it is too short.
-    menu.sizeHint();
-    return menu.actionGeometry(entries.first()).left() ==
-           menu.actionGeometry(entries.last()).left();
-}
-
-// The tightest spacing needed to keep the menu in one column, where any does.
-void fit_menu_to_screen(QMenu& menu) {
-    for (const MenuSpacing& spacing : kMenuSpacings) {
-        menu.setStyleSheet(menu_style_sheet(spacing.item_padding, spacing.separator_margin));
-        if (in_one_column(menu))
-            return;
-    }
-}
-
-// A single "&" in an entry's text would mark a keyboard mnemonic and vanish from the entry;
-// several entries, and style names from the catalogue, carry one to be shown as it is.
-QString shown_literally(QString text) {
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-// An entry's leading emoji goes to its icon column: drawn from the emoji font it shows in
-// colour, and the texts of entries with and without one start at the same place.
-QAction* add_plain(QMenu& menu, const QString& text) {
-    const LeadingEmoji split = split_leading_emoji(text);
-    if (split.emoji.isEmpty())
-        return menu.addAction(shown_literally(text));
-    QAction* action = menu.addAction(emoji_icon(split.emoji), shown_literally(split.rest));
-    keep_menu_entry_label(*action, text);
-    return action;
-}
-
-QMenu* add_sub_menu(QMenu& menu, const QString& title) {
-    const LeadingEmoji split = split_leading_emoji(title);
-    if (split.emoji.isEmpty())
-        return menu.addMenu(shown_literally(title));
-    QMenu* sub_menu = menu.addMenu(emoji_icon(split.emoji), shown_literally(split.rest));
-    keep_menu_entry_label(*sub_menu->menuAction(), title);
-    return sub_menu;
-}
-
-QAction* add_checkable(QMenu& menu, const QString& text, bool checked) {
-    QAction* action = add_plain(menu, text);
-    action->setCheckable(true);
-    action->setChecked(checked);
-    return action;
-}
-
-} // namespace
-
 std::unique_ptr<QMenu> WatchWindow::_build_context_menu() {
-    auto menu = std::make_unique<QMenu>(this);
-
-    // Toggles that only persist: the face, the drag and the tick read them when they next run.
-    const auto add_setting_toggle = [this](QMenu& into, const QString& text, const char* key,
-                                           bool fallback) {
-        QAction* action = add_checkable(into, text, sm.get_bool(key, fallback));
-        connect(action, &QAction::triggered, this,
-                [this, key](bool checked) { sm.set(key, checked); });
-    };
-    const bool analog = sm.text_equals("mode", "analog");
-
-    connect(add_checkable(*menu, QStringLiteral("🔢 Digital Clock Mode"),
-                          sm.text_equals("mode", "digital")),
-            &QAction::triggered, this, [this] { set_mode(MODE_DIGITAL); });
-    connect(add_checkable(*menu, QStringLiteral("⏱️ Analog Clock Mode"), analog),
-            &QAction::triggered, this, [this] { set_mode(MODE_ANALOG); });
-    add_setting_toggle(*menu, QStringLiteral("🔄 Auto-Switch Mode Hourly (:00)"),
-                       "auto_switch_hourly", false);
-    menu->addSeparator();
-
-    QMenu* digital_themes = add_sub_menu(*menu, QStringLiteral("🎨 Digital Themes"));
-    auto* digital_group = new QActionGroup(digital_themes);
-    const QString digital_theme = sm.get_text("digital_theme");
-    for (const auto& [key, label] : get_digital_theme_names()) {
-        QAction* action = add_checkable(*digital_themes, label, key == digital_theme);
-        action->setActionGroup(digital_group);
-        connect(action, &QAction::triggered, this, [this, key = key] { _set_digital_theme(key); });
-    }
-    QMenu* analog_themes = add_sub_menu(*menu, QStringLiteral("⏱️ Analog Themes"));
-    auto* analog_group = new QActionGroup(analog_themes);
-    const QString analog_theme = sm.get_text("analog_theme");
-    for (const auto& [key, label] : get_analog_theme_names()) {
-        QAction* action = add_checkable(*analog_themes, label, key == analog_theme);
-        action->setActionGroup(analog_group);
-        connect(action, &QAction::triggered, this, [this, key = key] { _set_analog_theme(key); });
-    }
-    menu->addSeparator();
-
-    add_setting_toggle(*menu, QStringLiteral("Show Seconds"), "show_seconds", true);
-    if (analog)
-        add_setting_toggle(*menu, QStringLiteral("Smooth Sweep Second Hand"), "smooth_second_hand",
-                           true);
-    else
-        add_setting_toggle(*menu, QStringLiteral("24-Hour Format"), "use_24h_format", false);
-    add_setting_toggle(*menu, QStringLiteral("Show Calendar Date"), "show_date", true);
-    connect(
-        add_checkable(*menu, QStringLiteral("Always on Top"), sm.get_bool("always_on_top", true)),
-        &QAction::triggered, this, &WatchWindow::_toggle_always_on_top);
-    add_setting_toggle(*menu, QStringLiteral("Lock Position"), "locked_position", false);
-    menu->addSeparator();
-
-    add_setting_toggle(*menu, QStringLiteral("🔔 Interval Visual Alerts (:00 & :30)"),
-                       "interval_flash_enabled", true);
-    QMenu* styles = add_sub_menu(*menu, QStringLiteral("✨ Alert Animation Style"));
-    auto* style_group = new QActionGroup(styles);
-    const QString flash_style = sm.get_text("flash_style");
-    for (const auto& [key, style] : FLASH_ANIMATION_STYLES) {
-        QAction* action = add_checkable(*styles, style.name, key == flash_style);
-        action->setActionGroup(style_group);
-        connect(action, &QAction::triggered, this, [this, key = key] { _set_flash_style(key); });
-    }
-    connect(add_plain(*menu, QStringLiteral("🧪 Preview Active Alert Style")),
-            &QAction::triggered, this,
-            [this] { trigger_visual_flash(std::nullopt, QStringLiteral("Live Preview")); });
-    menu->addSeparator();
-
-    QMenu* sizes = add_sub_menu(*menu, QStringLiteral("🔍 Gadget Size"));
-    const double scale = sm.get_real("scale", kDefaultScale);
-    for (const MenuPreset& preset : kSizePresets) {
-        QAction* action = add_checkable(*sizes, QString::fromUtf8(preset.text),
-                                        matches_preset(scale, preset.value));
-        connect(action, &QAction::triggered, this,
-                [this, value = preset.value] { _set_scale(value); });
-    }
-    QMenu* opacities = add_sub_menu(*menu, QStringLiteral("👁️ Opacity"));
-    const double opacity = sm.get_real("opacity", kDefaultOpacity);
-    for (const MenuPreset& preset : kOpacityPresets) {
-        QAction* action = add_checkable(*opacities, QString::fromUtf8(preset.text),
-                                        matches_preset(opacity, preset.value));
-        connect(action, &QAction::triggered, this,
-                [this, value = preset.value] { _set_opacity(value); });
-    }
-    menu->addSeparator();
-
-    connect(add_plain(*menu, QStringLiteral("⚙️ Settings & Customization...")),
-            &QAction::triggered, this, &WatchWindow::_open_settings_dialog);
-    connect(add_plain(*menu, QStringLiteral("ℹ️ About ") + APP_NAME + QStringLiteral("...")),
-            &QAction::triggered, this, &WatchWindow::_open_about_dialog);
-    connect(add_plain(*menu, QStringLiteral("🌐 Visit ") + COMPANY_NAME), &QAction::triggered, this,
-            [this] { open_link(QUrl(COMPANY_URL), this); });
-    menu->addSeparator();
-
-    connect(add_plain(*menu, QStringLiteral("✖ Exit Velvix")), &QAction::triggered, this,
-            &QWidget::close);
-    fit_menu_to_screen(*menu);
-    return menu;
+    return build_context_menu(*this);
 }
 
 void WatchWindow::contextMenuEvent(QContextMenuEvent* event) {

@@ -24,8 +24,14 @@ class QTimer;
 
 namespace velvix {
 
+class SettingsDialog;
 class SettingsManager;
+struct NextState;
 struct TimeSnapshot;
+
+// Whether an hourly switch asks for its alert: the tick's only while interval alerts are on,
+// the settings dialog's test always.
+enum class HourlySwitchAlert { WhenIntervalAlertsOn, Always };
 
 // Where the window reads the time. Tests put the window at any instant without waiting.
 struct WindowClocks {
@@ -51,11 +57,17 @@ public:
     void apply_auto_switch(const QString& new_mode, const QString& new_dig_theme = QString(),
                            const QString& new_ana_theme = QString(),
                            const QString& reason = QString());
+    // One hourly switch as the engine computed it: the themes stored, the mode switched where
+    // it differs, and the alert that announces it.
+    void _run_hourly_switch(const NextState& next, HourlySwitchAlert alert);
     void _update_window_flags();
     void _apply_geometry(bool center_on_existing = false);
 
     // Both dialogs run modally over the window; the clock keeps ticking behind them.
     void _open_settings_dialog();
+    // What the dialog asks of the gadget: Apply re-shapes it, the two test buttons play an
+    // alert or take an hourly switch on it.
+    void _connect_settings_dialog(SettingsDialog& dialog);
     // Re-applies flags and geometry from the store, which Apply has just written; the
     // payload itself is not needed here.
     void _on_settings_updated(const nlohmann::ordered_json& settings_dict);

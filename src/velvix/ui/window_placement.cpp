@@ -13,8 +13,6 @@ namespace velvix {
 
 namespace {
 
-constexpr double kDefaultScale = 1.0;
-constexpr double kDefaultOpacity = 1.0;
 constexpr int kCoordinateLimit = QWIDGETSIZE_MAX;
 
 // The gap between two rectangles along one axis, zero where they overlap on it.
@@ -50,13 +48,13 @@ int fit_axis(int edge, int length, int begin, int span) {
 
 double usable_scale(double stored) {
     if (std::isnan(stored))
-        return kDefaultScale;
+        return DEFAULT_WINDOW_SCALE;
     return std::clamp(stored, MIN_WINDOW_SCALE, MAX_WINDOW_SCALE);
 }
 
 double usable_opacity(double stored) {
     if (std::isnan(stored))
-        return kDefaultOpacity;
+        return DEFAULT_WINDOW_OPACITY;
     return std::clamp(stored, MIN_WINDOW_OPACITY, MAX_WINDOW_OPACITY);
 }
 

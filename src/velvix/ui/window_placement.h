@@ -18,6 +18,9 @@ inline constexpr double MIN_WINDOW_SCALE = 0.8;
 inline constexpr double MAX_WINDOW_SCALE = 2.0;
 inline constexpr double MIN_WINDOW_OPACITY = 0.3;
 inline constexpr double MAX_WINDOW_OPACITY = 1.0;
+// The size and opacity of a first start, also taken where a stored value is no number.
+inline constexpr double DEFAULT_WINDOW_SCALE = 1.0;
+inline constexpr double DEFAULT_WINDOW_OPACITY = 1.0;
 
 // The stored scale as the window uses it: within the writers' range, 1.0 for a value that is
 // not a number.
