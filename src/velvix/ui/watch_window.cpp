@@ -394,9 +394,7 @@ void WatchWindow::_auto_switch_step(const TimeSnapshot& snapshot, const QString&
     const NextState next = HourlyAutoSwitchEngine::compute_next_state(
         mode, sm.get_text("digital_theme"), sm.get_text("analog_theme"),
         sm.get_text("auto_switch_mode"), get_digital_theme_keys(), get_analog_theme_keys());
-    apply_auto_switch(next.mode, next.digital_theme, next.analog_theme, next.description);
-    if (sm.get_bool("interval_flash_enabled", true))
-        trigger_visual_flash(std::nullopt, QStringLiteral("Hourly Switch · ") + next.description);
+    _run_hourly_switch(next, HourlySwitchAlert::WhenIntervalAlertsOn);
 }
 
 void WatchWindow::_alert_step(const TimeSnapshot& snapshot) {
