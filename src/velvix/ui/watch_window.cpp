@@ -9,6 +9,7 @@
 #include "velvix/ui/alert_geometry.h"
 #include "velvix/ui/analog_renderer.h"
 #include "velvix/ui/digital_renderer.h"
+#include "velvix/ui/face_layers.h"
 #include "velvix/ui/painter_state_guard.h"
 #include "velvix/ui/settings_dialog.h"
 
@@ -25,6 +26,7 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -144,7 +146,8 @@ WatchWindow::WatchWindow(SettingsManager* shared_store, WindowClocks clocks)
     : QWidget(nullptr)
     , _owned_store(shared_store ? nullptr : std::make_unique<SettingsManager>())
     , sm(shared_store ? *shared_store : *_owned_store)
-    , _clocks(std::move(clocks)) {
+    , _clocks(std::move(clocks))
+    , _layers(std::make_unique<FaceLayers>()) {
     setWindowTitle(APP_NAME);
     if (QFileInfo(ICON_PATH()).isFile())
         setWindowIcon(QIcon(ICON_PATH()));
@@ -485,7 +488,44 @@ void WatchWindow::_on_tick() {
     const QString mode = _stored_mode();
     _auto_switch_step(snapshot, mode);
     _alert_step(snapshot);
-    update();
+    _request_repaint(snapshot);
+}
+
+FaceSettings WatchWindow::_face_settings() const {
+    FaceSettings settings;
+    settings.mode = _is_digital() ? FaceMode::Digital : FaceMode::Analog;
+    settings.theme = settings.mode == FaceMode::Digital ? sm.get_text("digital_theme")
+                                                        : sm.get_text("analog_theme");
+    settings.use_24h = sm.get_bool("use_24h_format");
+    settings.show_seconds = sm.get_bool("show_seconds", true);
+    settings.show_date = sm.get_bool("show_date", true);
+    settings.show_day = sm.get_bool("show_day_of_week", true);
+    settings.smooth_seconds = sm.get_bool("smooth_second_hand", true);
+    return settings;
+}
+
+void WatchWindow::_request_repaint(const TimeSnapshot& snapshot) {
+    const FrameKey next = frame_key(snapshot, _face_settings(), size(), devicePixelRatioF(),
+                                    _flash_active ? AlertState::Running : AlertState::Idle);
+    const FrameDecision decision = decide_frame(_painted_key, next);
+    if (decision.repaint == Repaint::Nothing)
+        return;
+    // The paint shows this tick's time: the damage was measured for it, and a later reading
+    // could put a hand outside the box.
+    _tick_snapshot = snapshot;
+    if (decision.repaint == Repaint::Whole)
+        update();
+    else
+        update(decision.region);
+}
+
+void WatchWindow::_note_painted(const QRegion& painted, const FrameKey& shown) {
+    const FrameDecision needed = decide_frame(_painted_key, shown);
+    const QRegion wanted = needed.repaint == Repaint::Whole ? QRegion(rect()) : needed.region;
+    if ((wanted - painted).isEmpty())
+        _painted_key = shown;
+    else
+        _painted_key.reset();
 }
 
 void WatchWindow::_auto_switch_step(const TimeSnapshot& snapshot, const QString& mode) {
@@ -668,21 +708,11 @@ void WatchWindow::_render_holographic_scan(QPainter& painter, const QRectF& rect
 }
 
 void WatchWindow::_paint_face(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
-                              const QString& mode) const {
-    if (mode == MODE_DIGITAL) {
-        const DigitalTheme& theme = get_digital_theme(sm.get_text("digital_theme"));
-        DigitalRenderer::render(painter, rect, snapshot, theme, sm.get_bool("use_24h_format"),
-                                sm.get_bool("show_seconds", true), sm.get_bool("show_date", true),
-                                sm.get_bool("show_day_of_week", true));
-    } else {
-        const AnalogTheme& theme = get_analog_theme(sm.get_text("analog_theme"));
-        AnalogRenderer::render(painter, rect, snapshot, theme, sm.get_bool("show_seconds", true),
-                               sm.get_bool("smooth_second_hand", true),
-                               sm.get_bool("show_date", true));
-    }
+                              const FaceSettings& settings) {
+    _layers->paint(painter, rect, snapshot, settings);
 }
 
-void WatchWindow::paintEvent(QPaintEvent* /*event*/) {
+void WatchWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -692,12 +722,18 @@ void WatchWindow::paintEvent(QPaintEvent* /*event*/) {
     // it drew, and the next tick paints afresh. The guard also covers reading the clock,
     // which a caller may supply.
     try {
-        const TimeSnapshot snapshot = _capture();
+        const TimeSnapshot snapshot = _tick_snapshot ? *_tick_snapshot : _capture();
+        _tick_snapshot.reset();
         const QString mode = _stored_mode();
-        _paint_face(painter, rect, snapshot, mode);
+        const FaceSettings settings = _face_settings();
+        _paint_face(painter, rect, snapshot, settings);
         if (_flash_active)
             _paint_alert(painter, rect, snapshot, mode);
+        _note_painted(event->region(),
+                      frame_key(snapshot, settings, size(), devicePixelRatioF(),
+                                _flash_active ? AlertState::Running : AlertState::Idle));
     } catch (...) {
+        _painted_key.reset();
     }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "velvix/core/time_engine.h"
+#include "velvix/ui/frame_decision.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -20,8 +23,8 @@ class QTimer;
 
 namespace velvix {
 
+class FaceLayers;
 class SettingsManager;
-struct TimeSnapshot;
 
 // Where the window reads the time. Tests put the window at any instant without waiting.
 struct WindowClocks {
@@ -131,8 +134,14 @@ private:
 
     void _auto_switch_step(const TimeSnapshot& snapshot, const QString& mode);
     void _alert_step(const TimeSnapshot& snapshot);
+    FaceSettings _face_settings() const;
+    // The tick's last step: a repaint of what the tick's time changes on screen, if anything.
+    void _request_repaint(const TimeSnapshot& snapshot);
+    // Remembers what a paint of `painted` put on screen, unless the paint left some of the
+    // change it showed undrawn; then the next tick repaints the whole window.
+    void _note_painted(const QRegion& painted, const FrameKey& shown);
     void _paint_face(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
-                     const QString& mode) const;
+                     const FaceSettings& settings);
     void _paint_alert(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
                       const QString& mode);
 
@@ -145,6 +154,10 @@ private:
     double _flash_duration = 1.5;
     QString _flash_reason;
     QTimer* timer = nullptr;
+    std::unique_ptr<FaceLayers> _layers;
+    // The frame on screen, and the time of the tick whose repaint has not been painted yet.
+    std::optional<FrameKey> _painted_key;
+    std::optional<TimeSnapshot> _tick_snapshot;
 };
 
 } // namespace velvix
