@@ -83,14 +83,21 @@ void FaceLayers::_paint_digital(QPainter& painter, const QRectF& rect, const Tim
                                 const LayerKey& base) {
     const FaceSettings& s = base.settings;
     const DigitalTheme& theme = get_digital_theme(s.theme);
-    const DigitalStrings strings = TimeEngine::get_digital_strings(snapshot);
+    const DigitalStrings strings =
+        TimeEngine::get_digital_strings(snapshot, s.use_24h, s.show_seconds);
 
+    // The time text changes at most once a second but costs the most to draw (its glow is a
+    // second pass of large outline glyphs), so it is held with the card under it.
+    LayerKey timed = base;
+    timed.dated = strings.time + QLatin1Char('\n') + strings.ampm;
     LayerKey over = base;
     over.dated = strings.date + QLatin1Char('\n') + strings.day;
-    blit(painter, refreshed(_under, base, nullptr, [&](QPainter& p, const QRectF& r) {
-             DigitalRenderer::render_under_time(p, r, theme);
+    const QImage& card = refreshed(_under, base, nullptr, [&](QPainter& p, const QRectF& r) {
+        DigitalRenderer::render_under_time(p, r, theme);
+    });
+    blit(painter, refreshed(_hands, timed, &card, [&](QPainter& p, const QRectF& r) {
+             DigitalRenderer::render_time(p, r, snapshot, theme, s.use_24h, s.show_seconds);
          }));
-    DigitalRenderer::render_time(painter, rect, snapshot, theme, s.use_24h, s.show_seconds);
     blit(painter, refreshed(_over, over, nullptr, [&](QPainter& p, const QRectF& r) {
              DigitalRenderer::render_over_time(p, r, snapshot, theme, s.show_date, s.show_day);
          }));

@@ -64,6 +64,9 @@ private:
     void _paint_gears(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot);
     const GearShape& _gear_shape(int index, qreal radius, int teeth);
 
+    // What lies under the moving parts; what lies over a moving complication or the time text;
+    // and a copy of one of them with what changes once a second drawn in (the time text, or
+    // the hour and minute hands).
     Held _under;
     Held _over;
     Held _hands;

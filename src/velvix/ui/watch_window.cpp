@@ -10,6 +10,7 @@
 #include "velvix/ui/analog_renderer.h"
 #include "velvix/ui/digital_renderer.h"
 #include "velvix/ui/face_layers.h"
+#include "velvix/ui/held_badge.h"
 #include "velvix/ui/painter_state_guard.h"
 #include "velvix/ui/settings_dialog.h"
 
@@ -147,7 +148,8 @@ WatchWindow::WatchWindow(SettingsManager* shared_store, WindowClocks clocks)
     , _owned_store(shared_store ? nullptr : std::make_unique<SettingsManager>())
     , sm(shared_store ? *shared_store : *_owned_store)
     , _clocks(std::move(clocks))
-    , _layers(std::make_unique<FaceLayers>()) {
+    , _layers(std::make_unique<FaceLayers>())
+    , _badge(std::make_unique<HeldBadge>()) {
     setWindowTitle(APP_NAME);
     if (QFileInfo(ICON_PATH()).isFile())
         setWindowIcon(QIcon(ICON_PATH()));
@@ -556,7 +558,7 @@ void WatchWindow::_paint_alert(QPainter& painter, const QRectF& rect, const Time
                                const QString& mode) {
     const double progress = alert_progress(_monotonic_now() - _flash_start_time, _flash_duration);
     if (alert_progress_draws(progress))
-        _render_flash_overlay(painter, rect, progress, snapshot, mode);
+        _render_flash_overlay(painter, rect, progress, snapshot, mode, _badge.get());
     else
         _flash_active = false;
 }
@@ -566,7 +568,8 @@ QString WatchWindow::badge_text_for(const TimeSnapshot& snapshot) const {
 }
 
 void WatchWindow::_render_flash_overlay(QPainter& painter, const QRectF& rect, double progress,
-                                        const TimeSnapshot& snapshot, const QString& mode) const {
+                                        const TimeSnapshot& snapshot, const QString& mode,
+                                        HeldBadge* held) const {
     const FlashPalette* palette = FLASH_COLOR_PALETTES.find(sm.get_text("flash_color"));
     if (palette == nullptr)
         palette = FLASH_COLOR_PALETTES.find(u"quorvane_glow");
@@ -602,6 +605,10 @@ void WatchWindow::_render_flash_overlay(QPainter& painter, const QRectF& rect, d
 
     QFont font(QStringLiteral("Segoe UI"), 8);
     font.setBold(true);
+    if (held != nullptr) {
+        held->draw(painter, box, font, secondary, look.text_alpha, badge_text_for(snapshot));
+        return;
+    }
     painter.setFont(font);
     painter.setPen(with_alpha(secondary, look.text_alpha));
     painter.setClipRect(box, Qt::IntersectClip);

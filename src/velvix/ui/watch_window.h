@@ -24,6 +24,7 @@ class QTimer;
 namespace velvix {
 
 class FaceLayers;
+class HeldBadge;
 class SettingsManager;
 
 // Where the window reads the time. Tests put the window at any instant without waiting.
@@ -96,9 +97,11 @@ public:
     QString badge_text_for(const TimeSnapshot& snapshot) const;
 
     // The alert drawn over a face, in the stored palette, intensity and style; callable on any
-    // painter, so frames can be drawn without running an alert.
+    // painter, so frames can be drawn without running an alert. For the window's own
+    // painting frames, with `held` the badge's text comes from what it holds.
     void _render_flash_overlay(QPainter& painter, const QRectF& rect, double progress,
-                               const TimeSnapshot& snapshot, const QString& mode) const;
+                               const TimeSnapshot& snapshot, const QString& mode,
+                               HeldBadge* held = nullptr) const;
     static void _render_aurora_sweep(QPainter& painter, const QRectF& rect, double progress,
                                      const QColor& primary, const QColor& secondary,
                                      const QColor& glow, double intensity, const QString& mode);
@@ -155,6 +158,7 @@ private:
     QString _flash_reason;
     QTimer* timer = nullptr;
     std::unique_ptr<FaceLayers> _layers;
+    std::unique_ptr<HeldBadge> _badge;
     // The frame on screen, and the time of the tick whose repaint has not been painted yet.
     std::optional<FrameKey> _painted_key;
     std::optional<TimeSnapshot> _tick_snapshot;
