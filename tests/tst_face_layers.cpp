@@ -10,7 +10,7 @@
 #include "velvix/ui/face_layers.h"
 #include "velvix/ui/font_substitutes.h"
 #include "velvix/ui/frame_decision.h"
-#include "velvix/ui/held_badge.h"
+#include "velvix/ui/held_alert.h"
 #include "velvix/ui/watch_window.h"
 
 #include <QApplication>
@@ -98,7 +98,7 @@ private:
     QImage reference(const FaceSettings& s, const QSize& size, qreal ratio,
                      const TimeSnapshot& when, bool alert);
     void overlay(QPainter& painter, const QRectF& rect, const TimeSnapshot& when,
-                 const FaceSettings& s, HeldBadge* held = nullptr);
+                 const FaceSettings& s, HeldAlert* held = nullptr);
 
     std::unique_ptr<SettingsManager> m_store;
     std::unique_ptr<WatchWindow> m_window;
@@ -129,7 +129,7 @@ QImage TestFaceLayers::reference(const FaceSettings& s, const QSize& size, qreal
 }
 
 void TestFaceLayers::overlay(QPainter& painter, const QRectF& rect, const TimeSnapshot& when,
-                             const FaceSettings& s, HeldBadge* held) {
+                             const FaceSettings& s, HeldAlert* held) {
     m_window->_render_flash_overlay(painter, rect, kAlertProgress, when,
                                     s.mode == FaceMode::Digital ? MODE_DIGITAL : MODE_ANALOG, held);
 }
@@ -207,7 +207,7 @@ void TestFaceLayers::layered_frames_match_a_full_render() {
                  qPrintable(QStringLiteral("damage, seconds %1: ").arg(seconds) + damaged));
 
         // The badge's text is held as well; the second frame draws it from what the first held.
-        HeldBadge badge;
+        HeldAlert badge;
         QImage whole = surface(size, ratio);
         for (int frame_count = 0; frame_count < 2; ++frame_count) {
             whole.fill(Qt::transparent);

@@ -10,7 +10,7 @@
 #include "velvix/ui/analog_renderer.h"
 #include "velvix/ui/digital_renderer.h"
 #include "velvix/ui/face_layers.h"
-#include "velvix/ui/held_badge.h"
+#include "velvix/ui/held_alert.h"
 #include "velvix/ui/painter_state_guard.h"
 #include "velvix/ui/settings_dialog.h"
 
@@ -103,9 +103,14 @@ void stroke_outline(QPainter& painter, const QRectF& rect, AlertFace face, const
 }
 
 void fill_ambient(QPainter& painter, const QRectF& rect, AlertFace face, const AmbientGlow& ambient,
-                  const QColor& glow) {
+                  const QColor& glow, HeldAlert* held) {
     if (!ambient.drawn)
         return;
+    if (held != nullptr) {
+        held->fill_glow(painter, outline_path(rect, face), rect.center(), ambient.radius, glow,
+                        ambient.alpha);
+        return;
+    }
     QRadialGradient gradient(rect.center(), ambient.radius);
     gradient.setColorAt(0.0, with_alpha(glow, ambient.alpha));
     gradient.setColorAt(1.0, kClear);
@@ -149,7 +154,7 @@ WatchWindow::WatchWindow(SettingsManager* shared_store, WindowClocks clocks)
     , sm(shared_store ? *shared_store : *_owned_store)
     , _clocks(std::move(clocks))
     , _layers(std::make_unique<FaceLayers>())
-    , _badge(std::make_unique<HeldBadge>()) {
+    , _held_alert(std::make_unique<HeldAlert>()) {
     setWindowTitle(APP_NAME);
     if (QFileInfo(ICON_PATH()).isFile())
         setWindowIcon(QIcon(ICON_PATH()));
@@ -558,9 +563,13 @@ void WatchWindow::_paint_alert(QPainter& painter, const QRectF& rect, const Time
                                const QString& mode) {
     const double progress = alert_progress(_monotonic_now() - _flash_start_time, _flash_duration);
     if (alert_progress_draws(progress))
-        _render_flash_overlay(painter, rect, progress, snapshot, mode, _badge.get());
+        _render_flash_overlay(painter, rect, progress, snapshot, mode, _held_alert.get());
     else
         _flash_active = false;
+}
+
+qsizetype WatchWindow::held_image_bytes() const {
+    return _layers->held_bytes() + _held_alert->held_bytes();
 }
 
 QString WatchWindow::badge_text_for(const TimeSnapshot& snapshot) const {
@@ -569,7 +578,7 @@ QString WatchWindow::badge_text_for(const TimeSnapshot& snapshot) const {
 
 void WatchWindow::_render_flash_overlay(QPainter& painter, const QRectF& rect, double progress,
                                         const TimeSnapshot& snapshot, const QString& mode,
-                                        HeldBadge* held) const {
+                                        HeldAlert* held) const {
     const FlashPalette* palette = FLASH_COLOR_PALETTES.find(sm.get_text("flash_color"));
     if (palette == nullptr)
         palette = FLASH_COLOR_PALETTES.find(u"quorvane_glow");
@@ -586,14 +595,15 @@ void WatchWindow::_render_flash_overlay(QPainter& painter, const QRectF& rect, d
     const QString style = sm.get_text("flash_style");
     if (style == u"particle_sparkles")
         _render_particle_sparkles(painter, rect, progress, primary, secondary, glow, intensity,
-                                  mode);
+                                  mode, held);
     else if (style == u"breathing_halo")
         _render_breathing_halo(painter, rect, progress, primary, secondary, glow, intensity, mode);
     else if (style == u"holographic_scan")
         _render_holographic_scan(painter, rect, progress, primary, secondary, glow, intensity,
                                  mode);
     else
-        _render_aurora_sweep(painter, rect, progress, primary, secondary, glow, intensity, mode);
+        _render_aurora_sweep(painter, rect, progress, primary, secondary, glow, intensity, mode,
+                             held);
 
     const BadgeLook look = badge_look(envelope);
     if (!look.visible)
@@ -617,10 +627,11 @@ void WatchWindow::_render_flash_overlay(QPainter& painter, const QRectF& rect, d
 
 void WatchWindow::_render_aurora_sweep(QPainter& painter, const QRectF& rect, double progress,
                                        const QColor& primary, const QColor& secondary,
-                                       const QColor& glow, double intensity, const QString& mode) {
+                                       const QColor& glow, double intensity, const QString& mode,
+                                       HeldAlert* held) {
     const AlertFace face = alert_face_for(mode);
     const AuroraFrame frame = aurora_frame(rect, progress, intensity, face);
-    fill_ambient(painter, rect, face, frame.ambient, glow);
+    fill_ambient(painter, rect, face, frame.ambient, glow, held);
     if (!frame.strong)
         return;
 
@@ -641,9 +652,9 @@ void WatchWindow::_render_aurora_sweep(QPainter& painter, const QRectF& rect, do
 void WatchWindow::_render_particle_sparkles(QPainter& painter, const QRectF& rect, double progress,
                                             const QColor& primary, const QColor& secondary,
                                             const QColor& glow, double intensity,
-                                            const QString& mode) {
+                                            const QString& mode, HeldAlert* held) {
     fill_ambient(painter, rect, alert_face_for(mode), sparkle_ambient(rect, progress, intensity),
-                 glow);
+                 glow, held);
     for (int index = 0; index < SPARKLE_COUNT; ++index) {
         const SparkleParticle particle = sparkle_particle(rect, progress, intensity, index);
         if (!particle.drawn)

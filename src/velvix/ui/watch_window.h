@@ -24,7 +24,7 @@ class QTimer;
 namespace velvix {
 
 class FaceLayers;
-class HeldBadge;
+class HeldAlert;
 class SettingsManager;
 
 // Where the window reads the time. Tests put the window at any instant without waiting.
@@ -93,22 +93,27 @@ public:
     double flash_start_time() const { return _flash_start_time; }
     double flash_duration() const { return _flash_duration; }
     const QString& flash_reason() const { return _flash_reason; }
+    // Bytes of the images the window holds for its face and its alert badge.
+    qsizetype held_image_bytes() const;
     // What the badge of the running alert shows at `snapshot`.
     QString badge_text_for(const TimeSnapshot& snapshot) const;
 
     // The alert drawn over a face, in the stored palette, intensity and style; callable on any
     // painter, so frames can be drawn without running an alert. For the window's own
-    // painting frames, with `held` the badge's text comes from what it holds.
+    // painting frames, with `held` the badge's text and the ambient glow come from what it
+    // holds.
     void _render_flash_overlay(QPainter& painter, const QRectF& rect, double progress,
                                const TimeSnapshot& snapshot, const QString& mode,
-                               HeldBadge* held = nullptr) const;
+                               HeldAlert* held = nullptr) const;
+    // With `held`, the ambient glow is laid from what it holds.
     static void _render_aurora_sweep(QPainter& painter, const QRectF& rect, double progress,
                                      const QColor& primary, const QColor& secondary,
-                                     const QColor& glow, double intensity, const QString& mode);
+                                     const QColor& glow, double intensity, const QString& mode,
+                                     HeldAlert* held = nullptr);
     static void _render_particle_sparkles(QPainter& painter, const QRectF& rect, double progress,
                                           const QColor& primary, const QColor& secondary,
-                                          const QColor& glow, double intensity,
-                                          const QString& mode);
+                                          const QColor& glow, double intensity, const QString& mode,
+                                          HeldAlert* held = nullptr);
     static void _render_breathing_halo(QPainter& painter, const QRectF& rect, double progress,
                                        const QColor& primary, const QColor& secondary,
                                        const QColor& glow, double intensity, const QString& mode);
@@ -158,7 +163,7 @@ private:
     QString _flash_reason;
     QTimer* timer = nullptr;
     std::unique_ptr<FaceLayers> _layers;
-    std::unique_ptr<HeldBadge> _badge;
+    std::unique_ptr<HeldAlert> _held_alert;
     // The frame on screen, and the time of the tick whose repaint has not been painted yet.
     std::optional<FrameKey> _painted_key;
     std::optional<TimeSnapshot> _tick_snapshot;

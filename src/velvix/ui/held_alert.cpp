@@ -1,9 +1,10 @@
-#include "velvix/ui/held_badge.h"
+#include "velvix/ui/held_alert.h"
 
 #include "velvix/ui/painter_state_guard.h"
 
 #include <QFont>
 #include <QPainter>
+#include <QRadialGradient>
 
 namespace velvix {
 
@@ -37,7 +38,7 @@ QImage drawn_text(const QRect& device_box, const QTransform& device, int logical
 
 } // namespace
 
-void HeldBadge::draw(QPainter& painter, const QRectF& box, const QFont& font, const QColor& colour,
+void HeldAlert::draw(QPainter& painter, const QRectF& box, const QFont& font, const QColor& colour,
                      int alpha, const QString& text) {
     const QTransform device = painter.deviceTransform();
     if (device.type() > QTransform::TxScale) {
@@ -83,8 +84,44 @@ void HeldBadge::draw(QPainter& painter, const QRectF& box, const QFont& font, co
     painter.drawImage(at, _steady);
 }
 
-qsizetype HeldBadge::held_bytes() const {
-    return _glyphs.sizeInBytes() + _steady.sizeInBytes();
+void HeldAlert::fill_glow(QPainter& painter, const QPainterPath& outline, const QPointF& center,
+                          qreal radius, const QColor& colour, int alpha) {
+    const QTransform device = painter.deviceTransform();
+    const auto fill = [&](QPainter& p, int with_alpha) {
+        QColor start = colour;
+        start.setAlpha(with_alpha);
+        QRadialGradient gradient(center, radius);
+        gradient.setColorAt(0.0, start);
+        gradient.setColorAt(1.0, QColor(0, 0, 0, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(gradient);
+        p.drawPath(outline);
+    };
+    if (device.type() > QTransform::TxScale) {
+        const PainterStateGuard guard(painter);
+        fill(painter, alpha);
+        return;
+    }
+    const GlowKey key{outline, center, radius, colour.rgb(), device};
+    if (_glow_key != key) {
+        _glow_box = device.mapRect(outline.boundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
+        _glow = blank(_glow_box.size(), painter.device()->logicalDpiY());
+        QPainter p(&_glow);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setTransform(device * QTransform::fromTranslate(-_glow_box.left(), -_glow_box.top()));
+        fill(p, 255);
+        _glow_key = key;
+    }
+    const qreal dpr = painter.device()->devicePixelRatioF();
+    _glow.setDevicePixelRatio(dpr);
+    const PainterStateGuard guard(painter);
+    painter.resetTransform();
+    painter.setOpacity(painter.opacity() * alpha / 255.0);
+    painter.drawImage(QPointF(_glow_box.left() / dpr, _glow_box.top() / dpr), _glow);
+}
+
+qsizetype HeldAlert::held_bytes() const {
+    return _glyphs.sizeInBytes() + _steady.sizeInBytes() + _glow.sizeInBytes();
 }
 
 } // namespace velvix
