@@ -95,23 +95,46 @@ QRegion analog_damage(const FrameKey& painted, const FrameKey& next) {
     if (!g.is_drawable())
         return {};
     const qreal dpr = next.device_pixel_ratio;
-    QRegion damage;
+    const qreal r = g.dial_radius;
+    const Complication complication = complication_for(get_analog_theme(next.settings.theme));
 
-    if (next.settings.show_seconds) {
-        const qreal moved = angular_distance(painted.second_angle, next.second_angle, 360.0);
-        if (device_shift(moved, g.second_hand_length, dpr) >= VISIBLE_STEP_DEVICE_PX) {
-            const qreal l = g.second_hand_length;
-            damage += swept_hand_region(g.center, -0.22 * l, l, SECOND_HAND_PEN / 2,
-                                        painted.second_angle, next.second_angle);
-            const qreal weight = 0.14 * l;
-            damage += swept_hand_region(g.center, -weight - COUNTERWEIGHT_RADIUS,
-                                        -weight + COUNTERWEIGHT_RADIUS,
-                                        COUNTERWEIGHT_RADIUS + SECOND_HAND_PEN / 2,
-                                        painted.second_angle, next.second_angle);
+    qreal second_shift = 0;
+    if (next.settings.show_seconds)
+        second_shift =
+            device_shift(angular_distance(painted.second_angle, next.second_angle, 360.0),
+                         g.second_hand_length, dpr);
+    // The hour and minute hands step with whole seconds; any step of theirs changes pixels.
+    const bool hands_stepped =
+        painted.minute_angle != next.minute_angle || painted.hour_angle != next.hour_angle;
+    qreal gear_shift = 0;
+    if (complication == Complication::SteampunkGears) {
+        for (const Gear gear : {Gear::Large, Gear::Small}) {
+            const GearPlacement from = gear_placement(gear, g.center, r, painted.gear_seconds);
+            const GearPlacement to = gear_placement(gear, g.center, r, next.gear_seconds);
+            const qreal moved = angular_distance(from.rotation, to.rotation, 360.0 / to.teeth);
+            gear_shift = std::max(gear_shift, device_shift(moved, to.radius, dpr));
         }
     }
-    // The hour and minute hands step with whole seconds; any step of theirs changes pixels.
-    if (painted.minute_angle != next.minute_angle || painted.hour_angle != next.hour_angle) {
+    const bool display_changed =
+        complication == Complication::Quorvane && painted.mini_display != next.mini_display;
+
+    if (!(second_shift >= VISIBLE_STEP_DEVICE_PX || gear_shift >= VISIBLE_STEP_DEVICE_PX ||
+          hands_stepped || display_changed))
+        return {};
+    // Once a frame is painted, whatever has moved half a step goes along with it: the hand and
+    // the gears then share their paints instead of each taking its own.
+    const qreal along = VISIBLE_STEP_DEVICE_PX / 2;
+    QRegion damage;
+    if (second_shift >= along) {
+        const qreal l = g.second_hand_length;
+        damage += swept_hand_region(g.center, -0.22 * l, l, SECOND_HAND_PEN / 2,
+                                    painted.second_angle, next.second_angle);
+        const qreal weight = 0.14 * l;
+        damage += swept_hand_region(
+            g.center, -weight - COUNTERWEIGHT_RADIUS, -weight + COUNTERWEIGHT_RADIUS,
+            COUNTERWEIGHT_RADIUS + SECOND_HAND_PEN / 2, painted.second_angle, next.second_angle);
+    }
+    if (hands_stepped) {
         const qreal ml = g.minute_hand_length;
         damage += swept_hand_region(g.center, -0.18 * ml, ml, 0.04 * ml + HAND_OUTLINE_PEN / 2,
                                     painted.minute_angle, next.minute_angle);
@@ -119,32 +142,14 @@ QRegion analog_damage(const FrameKey& painted, const FrameKey& next) {
         damage += swept_hand_region(g.center, -0.15 * hl, hl, 0.06 * hl + HAND_OUTLINE_PEN / 2,
                                     painted.hour_angle, next.hour_angle);
     }
-
-    const qreal r = g.dial_radius;
-    switch (complication_for(get_analog_theme(next.settings.theme))) {
-    case Complication::SteampunkGears: {
-        qreal shift = 0;
+    if (gear_shift >= along) {
         for (const Gear gear : {Gear::Large, Gear::Small}) {
-            const GearPlacement from = gear_placement(gear, g.center, r, painted.gear_seconds);
-            const GearPlacement to = gear_placement(gear, g.center, r, next.gear_seconds);
-            const qreal moved = angular_distance(from.rotation, to.rotation, 360.0 / to.teeth);
-            shift = std::max(shift, device_shift(moved, to.radius, dpr));
+            const GearPlacement at = gear_placement(gear, g.center, r, next.gear_seconds);
+            damage += circle_box(at.center, at.radius + GEAR_PEN / 2 + AA_MARGIN);
         }
-        if (shift >= VISIBLE_STEP_DEVICE_PX) {
-            for (const Gear gear : {Gear::Large, Gear::Small}) {
-                const GearPlacement at = gear_placement(gear, g.center, r, next.gear_seconds);
-                damage += circle_box(at.center, at.radius + GEAR_PEN / 2 + AA_MARGIN);
-            }
-        }
-        break;
     }
-    case Complication::Quorvane:
-        if (painted.mini_display != next.mini_display)
-            damage += inflated(mini_display_rect(g.center, r), MINI_DISPLAY_PEN / 2 + AA_MARGIN);
-        break;
-    default:
-        break;
-    }
+    if (display_changed)
+        damage += inflated(mini_display_rect(g.center, r), MINI_DISPLAY_PEN / 2 + AA_MARGIN);
     return damage;
 }
 
