@@ -167,12 +167,11 @@ void TestFrameDecision::decides_by_table_data() {
     row("gears across the minute", analog("steampunk_gear", false), at(10, 15, 59, 999),
         analog("steampunk_gear", false), at(10, 16, 0, 0), Repaint::Region, on_hand(90, 96),
         small_gear);
-    // A sweep that is due takes along gears that have moved a quarter of a pixel, so the two
-    // share their paints (30 ms: 0.25 px at the large gear's teeth, 0.33 px at the tip).
-    row("sweep takes the gears along", analog("steampunk_gear"), at(10, 15, 7, 0),
-        analog("steampunk_gear"), at(10, 15, 7, 50), Repaint::Region, large_gear);
-    row("gears alone stay still", analog("steampunk_gear"), at(10, 15, 7, 0),
-        analog("steampunk_gear"), at(10, 15, 7, 30), Repaint::Nothing);
+    // The gears cost far more than the hand: a sweep that is due (50 ms) leaves gears that have
+    // moved less than a step (0.41 px) for a paint of their own.
+    row("sweep leaves the gears", analog("steampunk_gear"), at(10, 15, 7, 0),
+        analog("steampunk_gear"), at(10, 15, 7, 50), Repaint::Region, on_hand(tip - 2, 42.3),
+        large_gear);
     // The maker's mini display shows the minute, 0.39 r above C.
     row("mini display next minute", analog("quorvane_chronometer", false), at(10, 15, 59, 990),
         analog("quorvane_chronometer", false), at(10, 16, 0, 0), Repaint::Region, QPoint(130, 86),

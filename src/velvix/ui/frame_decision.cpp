@@ -121,8 +121,9 @@ QRegion analog_damage(const FrameKey& painted, const FrameKey& next) {
     if (!(second_shift >= VISIBLE_STEP_DEVICE_PX || gear_shift >= VISIBLE_STEP_DEVICE_PX ||
           hands_stepped || display_changed))
         return {};
-    // Once a frame is painted, whatever has moved half a step goes along with it: the hand and
-    // the gears then share their paints instead of each taking its own.
+    // Once a frame is painted, a second hand that has moved half a step goes along with it, so
+    // that the gears' paints also serve the hand. The gears cost far more to draw than the
+    // hand, so they wait for a whole step of their own.
     const qreal along = VISIBLE_STEP_DEVICE_PX / 2;
     QRegion damage;
     if (second_shift >= along) {
@@ -142,7 +143,7 @@ QRegion analog_damage(const FrameKey& painted, const FrameKey& next) {
         damage += swept_hand_region(g.center, -0.15 * hl, hl, 0.06 * hl + HAND_OUTLINE_PEN / 2,
                                     painted.hour_angle, next.hour_angle);
     }
-    if (gear_shift >= along) {
+    if (gear_shift >= VISIBLE_STEP_DEVICE_PX) {
         for (const Gear gear : {Gear::Large, Gear::Small}) {
             const GearPlacement at = gear_placement(gear, g.center, r, next.gear_seconds);
             damage += circle_box(at.center, at.radius + GEAR_PEN / 2 + AA_MARGIN);

@@ -84,10 +84,49 @@ void HeldAlert::draw(QPainter& painter, const QRectF& box, const QFont& font, co
     painter.drawImage(at, _steady);
 }
 
+namespace {
+
+enum ShapeKind { GLOW, STROKE, FILL };
+
+// Held shapes carry no pen of their own beyond the one they are, so they never reach more than
+// the pen's half-width and one pixel of antialiasing past their path.
+QRect device_box(const QTransform& device, const QPainterPath& path, qreal width) {
+    const qreal reach = width / 2 + 1;
+    return device.mapRect(path.boundingRect().adjusted(-reach, -reach, reach, reach))
+        .toAlignedRect();
+}
+
+} // namespace
+
+template <typename Draw>
+void HeldAlert::_lay(QPainter& painter, HeldShape& held, const ShapeKey& key, int alpha,
+                     Draw&& draw) {
+    if (key.device.type() > QTransform::TxScale) {
+        const PainterStateGuard guard(painter);
+        draw(painter, alpha);
+        return;
+    }
+    if (held.key != key) {
+        held.box = device_box(key.device, key.path, key.width);
+        held.image = blank(held.box.size(), painter.device()->logicalDpiY());
+        QPainter p(&held.image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setTransform(key.device * QTransform::fromTranslate(-held.box.left(), -held.box.top()));
+        draw(p, 255);
+        held.key = key;
+    }
+    const qreal dpr = painter.device()->devicePixelRatioF();
+    held.image.setDevicePixelRatio(dpr);
+    const PainterStateGuard guard(painter);
+    painter.resetTransform();
+    painter.setOpacity(painter.opacity() * alpha / 255.0);
+    painter.drawImage(QPointF(held.box.left() / dpr, held.box.top() / dpr), held.image);
+}
+
 void HeldAlert::fill_glow(QPainter& painter, const QPainterPath& outline, const QPointF& center,
                           qreal radius, const QColor& colour, int alpha) {
-    const QTransform device = painter.deviceTransform();
-    const auto fill = [&](QPainter& p, int with_alpha) {
+    const ShapeKey key{GLOW, outline, colour.rgb(), 0, center, radius, painter.deviceTransform()};
+    _lay(painter, _glow, key, alpha, [&](QPainter& p, int with_alpha) {
         QColor start = colour;
         start.setAlpha(with_alpha);
         QRadialGradient gradient(center, radius);
@@ -96,32 +135,38 @@ void HeldAlert::fill_glow(QPainter& painter, const QPainterPath& outline, const 
         p.setPen(Qt::NoPen);
         p.setBrush(gradient);
         p.drawPath(outline);
-    };
-    if (device.type() > QTransform::TxScale) {
-        const PainterStateGuard guard(painter);
-        fill(painter, alpha);
-        return;
-    }
-    const GlowKey key{outline, center, radius, colour.rgb(), device};
-    if (_glow_key != key) {
-        _glow_box = device.mapRect(outline.boundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
-        _glow = blank(_glow_box.size(), painter.device()->logicalDpiY());
-        QPainter p(&_glow);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setTransform(device * QTransform::fromTranslate(-_glow_box.left(), -_glow_box.top()));
-        fill(p, 255);
-        _glow_key = key;
-    }
-    const qreal dpr = painter.device()->devicePixelRatioF();
-    _glow.setDevicePixelRatio(dpr);
-    const PainterStateGuard guard(painter);
-    painter.resetTransform();
-    painter.setOpacity(painter.opacity() * alpha / 255.0);
-    painter.drawImage(QPointF(_glow_box.left() / dpr, _glow_box.top() / dpr), _glow);
+    });
+}
+
+void HeldAlert::stroke(QPainter& painter, Shape shape, const QPainterPath& path,
+                       const QColor& colour, qreal width, int alpha) {
+    const ShapeKey key{STROKE, path, colour.rgb(), width, {}, 0, painter.deviceTransform()};
+    _lay(painter, _shapes[static_cast<int>(shape)], key, alpha, [&](QPainter& p, int with_alpha) {
+        QColor pen = colour;
+        pen.setAlpha(with_alpha);
+        p.setPen(QPen(pen, width));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    });
+}
+
+void HeldAlert::fill(QPainter& painter, Shape shape, const QPainterPath& path, const QColor& colour,
+                     int alpha) {
+    const ShapeKey key{FILL, path, colour.rgb(), 0, {}, 0, painter.deviceTransform()};
+    _lay(painter, _shapes[static_cast<int>(shape)], key, alpha, [&](QPainter& p, int with_alpha) {
+        QColor brush = colour;
+        brush.setAlpha(with_alpha);
+        p.setPen(Qt::NoPen);
+        p.setBrush(brush);
+        p.drawPath(path);
+    });
 }
 
 qsizetype HeldAlert::held_bytes() const {
-    return _glyphs.sizeInBytes() + _steady.sizeInBytes() + _glow.sizeInBytes();
+    qsizetype bytes = _glyphs.sizeInBytes() + _steady.sizeInBytes() + _glow.image.sizeInBytes();
+    for (const HeldShape& shape : _shapes)
+        bytes += shape.image.sizeInBytes();
+    return bytes;
 }
 
 } // namespace velvix

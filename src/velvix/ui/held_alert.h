@@ -21,6 +21,9 @@ namespace velvix {
 // face at the frame's alpha.
 class HeldAlert {
 public:
+    // Which of the held outlines a stroke or fill is.
+    enum class Shape { FaceOutline, Pill, PillBorder };
+
     // As drawText(box, Qt::AlignCenter, text) clipped to `box`, with the pen `colour` at
     // `alpha`. The toolkit's font engine keeps no bitmap of a colour emoji and decodes it on
     // every paint; the text is held twice: the plain glyphs at full strength, which fade with
@@ -32,17 +35,34 @@ public:
     // gradient about `center` of `radius`, from `colour` at `alpha` to clear.
     void fill_glow(QPainter& painter, const QPainterPath& outline, const QPointF& center,
                    qreal radius, const QColor& colour, int alpha);
+    // As drawing `path` with no brush and a pen of `colour` at `alpha`, `width` wide.
+    void stroke(QPainter& painter, Shape shape, const QPainterPath& path, const QColor& colour,
+                qreal width, int alpha);
+    // As filling `path` without a pen in `colour` at `alpha`.
+    void fill(QPainter& painter, Shape shape, const QPainterPath& path, const QColor& colour,
+              int alpha);
     qsizetype held_bytes() const;
 
 private:
-    struct GlowKey {
-        QPainterPath outline;
+    // One shape drawn at full strength: the path, how it is drawn, and where on the device.
+    struct ShapeKey {
+        int kind = 0;
+        QPainterPath path;
+        QRgb colour = 0;
+        qreal width = 0;
         QPointF center;
         qreal radius = 0;
-        QRgb colour = 0;
         QTransform device;
-        bool operator==(const GlowKey&) const = default;
+        bool operator==(const ShapeKey&) const = default;
     };
+    struct HeldShape {
+        std::optional<ShapeKey> key;
+        QRect box;
+        QImage image;
+    };
+
+    template <typename Draw>
+    void _lay(QPainter& painter, HeldShape& held, const ShapeKey& key, int alpha, Draw&& draw);
 
     struct Key {
         QString text;
@@ -58,9 +78,9 @@ private:
     QRect _device_box;
     QImage _glyphs;
     QImage _steady;
-    std::optional<GlowKey> _glow_key;
-    QRect _glow_box;
-    QImage _glow;
+    HeldShape _glow;
+    // By Shape.
+    HeldShape _shapes[3];
 };
 
 } // namespace velvix

@@ -96,7 +96,14 @@ QPainterPath outline_path(const QRectF& rect, AlertFace face) {
 }
 
 void stroke_outline(QPainter& painter, const QRectF& rect, AlertFace face, const QColor& colour,
-                    double width) {
+                    double width, HeldAlert* held = nullptr) {
+    if (held != nullptr) {
+        QColor full = colour;
+        full.setAlpha(255);
+        held->stroke(painter, HeldAlert::Shape::FaceOutline, outline_path(rect, face), full, width,
+                     colour.alpha());
+        return;
+    }
     painter.setPen(QPen(colour, width));
     painter.setBrush(Qt::NoBrush);
     draw_outline(painter, rect, face);
@@ -599,8 +606,8 @@ void WatchWindow::_render_flash_overlay(QPainter& painter, const QRectF& rect, d
     else if (style == u"breathing_halo")
         _render_breathing_halo(painter, rect, progress, primary, secondary, glow, intensity, mode);
     else if (style == u"holographic_scan")
-        _render_holographic_scan(painter, rect, progress, primary, secondary, glow, intensity,
-                                 mode);
+        _render_holographic_scan(painter, rect, progress, primary, secondary, glow, intensity, mode,
+                                 held);
     else
         _render_aurora_sweep(painter, rect, progress, primary, secondary, glow, intensity, mode,
                              held);
@@ -609,16 +616,23 @@ void WatchWindow::_render_flash_overlay(QPainter& painter, const QRectF& rect, d
     if (!look.visible)
         return;
     const QRectF box = badge_box(rect, alert_face_for(mode));
-    painter.setPen(QPen(with_alpha(secondary, look.border_alpha), BADGE_BORDER_WIDTH));
-    painter.setBrush(with_alpha(QColor(0x07, 0x0B, 0x14), look.pill_alpha));
-    painter.drawRoundedRect(box, BADGE_CORNER_RADIUS, BADGE_CORNER_RADIUS);
-
+    const QColor pill(0x07, 0x0B, 0x14);
     QFont font(QStringLiteral("Segoe UI"), 8);
     font.setBold(true);
     if (held != nullptr) {
+        // Filled, then outlined over the fill, as drawing it with pen and brush does.
+        QPainterPath shape;
+        shape.addRoundedRect(box, BADGE_CORNER_RADIUS, BADGE_CORNER_RADIUS);
+        held->fill(painter, HeldAlert::Shape::Pill, shape, pill, look.pill_alpha);
+        held->stroke(painter, HeldAlert::Shape::PillBorder, shape, secondary, BADGE_BORDER_WIDTH,
+                     look.border_alpha);
         held->draw(painter, box, font, secondary, look.text_alpha, badge_text_for(snapshot));
         return;
     }
+    painter.setPen(QPen(with_alpha(secondary, look.border_alpha), BADGE_BORDER_WIDTH));
+    painter.setBrush(with_alpha(pill, look.pill_alpha));
+    painter.drawRoundedRect(box, BADGE_CORNER_RADIUS, BADGE_CORNER_RADIUS);
+
     painter.setFont(font);
     painter.setPen(with_alpha(secondary, look.text_alpha));
     painter.setClipRect(box, Qt::IntersectClip);
@@ -635,7 +649,8 @@ void WatchWindow::_render_aurora_sweep(QPainter& painter, const QRectF& rect, do
     if (!frame.strong)
         return;
 
-    stroke_outline(painter, rect, face, with_alpha(glow, frame.border_alpha), AURORA_BORDER_WIDTH);
+    stroke_outline(painter, rect, face, with_alpha(glow, frame.border_alpha), AURORA_BORDER_WIDTH,
+                   held);
 
     QRadialGradient head(frame.head, AURORA_HEAD_RADIUS);
     head.setColorAt(0.0, with_alpha(secondary, frame.head_secondary_alpha));
@@ -697,7 +712,7 @@ void WatchWindow::_render_breathing_halo(QPainter& painter, const QRectF& rect, 
 void WatchWindow::_render_holographic_scan(QPainter& painter, const QRectF& rect, double progress,
                                            const QColor& primary, const QColor& secondary,
                                            const QColor& glow, double intensity,
-                                           const QString& mode) {
+                                           const QString& mode, HeldAlert* held) {
     const AlertFace face = alert_face_for(mode);
     const ScanFrame frame = scan_frame(rect, progress, intensity);
     {
@@ -722,7 +737,8 @@ void WatchWindow::_render_holographic_scan(QPainter& painter, const QRectF& rect
         painter.setPen(QPen(QBrush(laser), SCAN_LINE_WIDTH));
         painter.drawLine(QPointF(rect.left(), frame.y), QPointF(rect.right(), frame.y));
     }
-    stroke_outline(painter, rect, face, with_alpha(primary, frame.border_alpha), SCAN_BORDER_WIDTH);
+    stroke_outline(painter, rect, face, with_alpha(primary, frame.border_alpha), SCAN_BORDER_WIDTH,
+                   held);
 }
 
 void WatchWindow::_paint_face(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,

@@ -105,7 +105,7 @@ public:
     void _render_flash_overlay(QPainter& painter, const QRectF& rect, double progress,
                                const TimeSnapshot& snapshot, const QString& mode,
                                HeldAlert* held = nullptr) const;
-    // With `held`, the ambient glow is laid from what it holds.
+    // With `held`, the ambient glow and the outline are laid from what it holds.
     static void _render_aurora_sweep(QPainter& painter, const QRectF& rect, double progress,
                                      const QColor& primary, const QColor& secondary,
                                      const QColor& glow, double intensity, const QString& mode,
@@ -119,7 +119,8 @@ public:
                                        const QColor& glow, double intensity, const QString& mode);
     static void _render_holographic_scan(QPainter& painter, const QRectF& rect, double progress,
                                          const QColor& primary, const QColor& secondary,
-                                         const QColor& glow, double intensity, const QString& mode);
+                                         const QColor& glow, double intensity, const QString& mode,
+                                         HeldAlert* held = nullptr);
 
 public slots:
     void _on_tick();
