@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QBackingStore>
 #include <QColor>
 #include <QContextMenuEvent>
 #include <QDateTime>
@@ -27,6 +28,7 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -755,17 +757,22 @@ void WatchWindow::paintEvent(QPaintEvent* event) {
     // Nothing may escape into the toolkit's event dispatch; a failed paint just leaves what
     // it drew, and the next tick paints afresh. The guard also covers reading the clock,
     // which a caller may supply.
+    // A grab paints into a picture of its own; the frame on screen stays what it was.
+    const bool on_screen = backingStore() != nullptr &&
+                           painter.paintEngine()->paintDevice() == backingStore()->paintDevice();
     try {
         const TimeSnapshot snapshot = _tick_snapshot ? *_tick_snapshot : _capture();
-        _tick_snapshot.reset();
+        if (on_screen)
+            _tick_snapshot.reset();
         const QString mode = _stored_mode();
         const FaceSettings settings = _face_settings();
         _paint_face(painter, rect, snapshot, settings);
         if (_flash_active)
             _paint_alert(painter, rect, snapshot, mode);
-        _note_painted(event->region(),
-                      frame_key(snapshot, settings, size(), devicePixelRatioF(),
-                                _flash_active ? AlertState::Running : AlertState::Idle));
+        if (on_screen)
+            _note_painted(event->region(),
+                          frame_key(snapshot, settings, size(), devicePixelRatioF(),
+                                    _flash_active ? AlertState::Running : AlertState::Idle));
     } catch (...) {
         _painted_key.reset();
     }
