@@ -72,6 +72,8 @@ private slots:
     void stored_mode_scale_and_position_are_applied_data();
     void stored_mode_scale_and_position_are_applied();
     void screenshot_shows_the_theme_colours();
+    void face_changes_on_screen_as_time_passes_data();
+    void face_changes_on_screen_as_time_passes();
 
 private:
     X11Session m_session;
@@ -332,6 +334,57 @@ void TestX11Window::screenshot_shows_the_theme_colours() {
     const int time_pixels = count_pixels_near(*screen, time_box, time_colour, tolerance);
     QVERIFY2(time_pixels > 1000,
              qPrintable(QStringLiteral("only %1 pixels of the time colour").arg(time_pixels)));
+}
+
+void TestX11Window::face_changes_on_screen_as_time_passes_data() {
+    QTest::addColumn<QByteArray>("preset");
+    QTest::addColumn<QRect>("geometry");
+    // Where the change shows, in window coordinates, and how long a wait must show one.
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<int>("wait_ms");
+    // A new second starts within any 1.1 s: the card's seconds digits must have changed.
+    QTest::newRow("card, every second")
+        << QByteArray() << kFirstStart << QRect(16, 31, 308, 67) << 1100;
+    // The sweep's tip moves 1.6 px in 150 ms, three times the step it is repainted at.
+    QTest::newRow("analog sweep") << QByteArray("[General]\nmode=analog\n")
+                                  << QRect(QPoint(100, 100), kAnalogSize) << QRect(30, 30, 200, 200)
+                                  << 150;
+}
+
+// The window repaints only what changes; on screen the time must still move on.
+void TestX11Window::face_changes_on_screen_as_time_passes() {
+    QFETCH(QByteArray, preset);
+    QFETCH(QRect, geometry);
+    QFETCH(QRect, area);
+    QFETCH(int, wait_ms);
+
+    GadgetHome home;
+    if (!preset.isEmpty())
+        VERIFY_OK(home.write_native_store(preset));
+    GadgetProcess gadget(m_session, home, kBinary);
+    VERIFY_OK(gadget.start());
+    VERIFY_OK(m_session.wait_for_geometry(gadget.window(), geometry));
+    const QRect on_screen = area.translated(geometry.topLeft());
+    const auto shown = poll_until([&] { return m_session.screenshot(); },
+                                  [&](const QImage& screen) {
+                                      const QImage part = screen.copy(on_screen);
+                                      QImage uniform(part.size(), part.format());
+                                      uniform.fill(part.pixel(0, 0));
+                                      return part != uniform;
+                                  });
+    VERIFY_OK(shown);
+    QImage before = shown->copy(on_screen);
+    for (int step = 0; step < 3; ++step) {
+        QTest::qWait(wait_ms);
+        const auto screen = m_session.screenshot();
+        VERIFY_OK(screen);
+        const QImage after = screen->copy(on_screen);
+        QVERIFY2(
+            after != before,
+            qPrintable(
+                QStringLiteral("no change on screen in %1 ms, step %2").arg(wait_ms).arg(step)));
+        before = after;
+    }
 }
 
 VELVIX_TEST_MAIN(TestX11Window, QCoreApplication)

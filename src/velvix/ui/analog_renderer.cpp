@@ -406,6 +406,101 @@ void AnalogRenderer::render(QPainter& painter, const QRectF& rect, const TimeSna
     _render_center_cap(painter, c, geometry.cap_radius, theme);
 }
 
+namespace {
+
+void switch_on_hints(QPainter& painter) {
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+} // namespace
+
+bool AnalogRenderer::has_moving_complication(const AnalogTheme& theme) {
+    return complication_for(theme) == Complication::SteampunkGears;
+}
+
+void AnalogRenderer::render_under_complication(QPainter& painter, const QRectF& rect,
+                                               const AnalogTheme& theme) {
+    switch_on_hints(painter);
+    const AnalogGeometry geometry = analog_geometry(rect);
+    if (!geometry.is_drawable())
+        return;
+    _render_bezel(painter, geometry.center, geometry.face_radius, theme);
+    _render_dial_face(painter, geometry.center, geometry.dial_radius, theme);
+}
+
+void AnalogRenderer::render_complication(QPainter& painter, const QRectF& rect,
+                                         const TimeSnapshot& snapshot, const AnalogTheme& theme) {
+    switch_on_hints(painter);
+    const AnalogGeometry geometry = analog_geometry(rect);
+    if (!geometry.is_drawable())
+        return;
+    const QPointF& c = geometry.center;
+    const qreal r = geometry.dial_radius;
+    switch (complication_for(theme)) {
+    case Complication::Quorvane:
+        _render_quorvane_complications(painter, c, r, snapshot);
+        break;
+    case Complication::ChronographSubdials:
+        _render_chronograph_subdials(painter, c, r, theme);
+        break;
+    case Complication::SteampunkGears:
+        _render_steampunk_gears(painter, c, r, snapshot);
+        break;
+    case Complication::VectorHud:
+        _render_vector_hud(painter, c, r, theme);
+        break;
+    case Complication::BlueprintGrid:
+        _render_blueprint_grid(painter, c, r);
+        break;
+    case Complication::None:
+        break;
+    }
+}
+
+void AnalogRenderer::render_over_complication(QPainter& painter, const QRectF& rect,
+                                              const TimeSnapshot& snapshot,
+                                              const AnalogTheme& theme, bool show_date) {
+    switch_on_hints(painter);
+    const AnalogGeometry geometry = analog_geometry(rect);
+    if (!geometry.is_drawable())
+        return;
+    const QPointF& c = geometry.center;
+    const qreal r = geometry.dial_radius;
+    const bool date_shown = shows_date_window(theme, show_date);
+    if (date_shown)
+        _render_date_window(painter, c, r, snapshot, theme);
+    _render_markers(painter, c, r, theme, date_shown ? DateWindow::Shown : DateWindow::Hidden);
+    _render_dial_brand(painter, c, r, theme);
+}
+
+void AnalogRenderer::render_slow_hands(QPainter& painter, const QRectF& rect,
+                                       const TimeSnapshot& snapshot, const AnalogTheme& theme,
+                                       bool smooth_seconds) {
+    switch_on_hints(painter);
+    const AnalogGeometry geometry = analog_geometry(rect);
+    if (!geometry.is_drawable())
+        return;
+    const HandAngles angles = TimeEngine::get_analog_angles(snapshot, smooth_seconds);
+    _render_hour_hand(painter, geometry.center, geometry.hour_hand_length, angles.hour, theme);
+    _render_minute_hand(painter, geometry.center, geometry.minute_hand_length, angles.minute,
+                        theme);
+}
+
+void AnalogRenderer::render_fast_hands(QPainter& painter, const QRectF& rect,
+                                       const TimeSnapshot& snapshot, const AnalogTheme& theme,
+                                       bool show_seconds, bool smooth_seconds) {
+    switch_on_hints(painter);
+    const AnalogGeometry geometry = analog_geometry(rect);
+    if (!geometry.is_drawable())
+        return;
+    const HandAngles angles = TimeEngine::get_analog_angles(snapshot, smooth_seconds);
+    if (show_seconds)
+        _render_second_hand(painter, geometry.center, geometry.second_hand_length, angles.second,
+                            theme);
+    _render_center_cap(painter, geometry.center, geometry.cap_radius, theme);
+}
+
 void AnalogRenderer::_render_bezel(QPainter& painter, const QPointF& c, qreal radius,
                                    const AnalogTheme& theme) {
     const QRectF square(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius);

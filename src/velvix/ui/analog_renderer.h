@@ -131,6 +131,25 @@ public:
                        const AnalogTheme& theme, bool show_seconds = true,
                        bool smooth_seconds = true, bool show_date = true);
 
+    // The same face in parts, in render's order, for a caller that holds what stays still:
+    // bezel and dial; the complication; date window, markers and brand; the hour and minute
+    // hands, which step once a second; the second hand and the cap. Only the gears move
+    // between the dial and the markers.
+    static bool has_moving_complication(const AnalogTheme& theme);
+    static void render_under_complication(QPainter& painter, const QRectF& rect,
+                                          const AnalogTheme& theme);
+    static void render_complication(QPainter& painter, const QRectF& rect,
+                                    const TimeSnapshot& snapshot, const AnalogTheme& theme);
+    static void render_over_complication(QPainter& painter, const QRectF& rect,
+                                         const TimeSnapshot& snapshot, const AnalogTheme& theme,
+                                         bool show_date);
+    static void render_slow_hands(QPainter& painter, const QRectF& rect,
+                                  const TimeSnapshot& snapshot, const AnalogTheme& theme,
+                                  bool smooth_seconds);
+    static void render_fast_hands(QPainter& painter, const QRectF& rect,
+                                  const TimeSnapshot& snapshot, const AnalogTheme& theme,
+                                  bool show_seconds, bool smooth_seconds);
+
     static void _render_bezel(QPainter& painter, const QPointF& c, qreal radius,
                               const AnalogTheme& theme);
     static void _render_dial_face(QPainter& painter, const QPointF& c, qreal r,

@@ -172,6 +172,41 @@ void DigitalRenderer::render(QPainter& painter, const QRectF& rect, const TimeSn
         _render_footer_info(painter, rect, strings.date, strings.day, theme, show_date, show_day);
 }
 
+namespace {
+
+void switch_on_hints(QPainter& painter) {
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+} // namespace
+
+void DigitalRenderer::render_under_time(QPainter& painter, const QRectF& rect,
+                                        const DigitalTheme& theme) {
+    switch_on_hints(painter);
+    _render_background(painter, rect, theme);
+    _render_header_tag(painter, rect, theme);
+}
+
+void DigitalRenderer::render_time(QPainter& painter, const QRectF& rect,
+                                  const TimeSnapshot& snapshot, const DigitalTheme& theme,
+                                  bool use_24h, bool show_seconds) {
+    switch_on_hints(painter);
+    const DigitalStrings strings = TimeEngine::get_digital_strings(snapshot, use_24h, show_seconds);
+    _render_time_text(painter, rect, strings.time, strings.ampm, theme);
+}
+
+void DigitalRenderer::render_over_time(QPainter& painter, const QRectF& rect,
+                                       const TimeSnapshot& snapshot, const DigitalTheme& theme,
+                                       bool show_date, bool show_day) {
+    switch_on_hints(painter);
+    if (!(show_date || show_day))
+        return;
+    // The footer's texts do not depend on the hour form or the seconds.
+    const DigitalStrings strings = TimeEngine::get_digital_strings(snapshot);
+    _render_footer_info(painter, rect, strings.date, strings.day, theme, show_date, show_day);
+}
+
 void DigitalRenderer::_render_background(QPainter& painter, const QRectF& rect,
                                          const DigitalTheme& theme) {
     const QRectF card = card_rect(rect);

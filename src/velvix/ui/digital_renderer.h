@@ -60,6 +60,15 @@ public:
                        const DigitalTheme& theme, bool use_24h = false, bool show_seconds = true,
                        bool show_date = true, bool show_day = true);
 
+    // The same card in three parts, in render's order, for a caller that holds what stays
+    // still: the card and header under the time text, the time text, the footer over it.
+    static void render_under_time(QPainter& painter, const QRectF& rect, const DigitalTheme& theme);
+    static void render_time(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
+                            const DigitalTheme& theme, bool use_24h, bool show_seconds);
+    static void render_over_time(QPainter& painter, const QRectF& rect,
+                                 const TimeSnapshot& snapshot, const DigitalTheme& theme,
+                                 bool show_date, bool show_day);
+
     static void _render_background(QPainter& painter, const QRectF& rect,
                                    const DigitalTheme& theme);
     static void _render_header_tag(QPainter& painter, const QRectF& rect,

@@ -13,9 +13,12 @@
 #include "velvix/ui/desktop_hints.h"
 #include "velvix/ui/dialog_placement.h"
 #include "velvix/ui/digital_renderer.h"
+#include "velvix/ui/face_layers.h"
+#include "velvix/ui/held_alert.h"
 #include "velvix/ui/painter_state_guard.h"
 #include "velvix/ui/settings_dialog.h"
 
+#include <QBackingStore>
 #include <QColor>
 #include <QContextMenuEvent>
 #include <QDateTime>
@@ -27,6 +30,8 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -95,16 +100,28 @@ QPainterPath outline_path(const QRectF& rect, AlertFace face) {
 }
 
 void stroke_outline(QPainter& painter, const QRectF& rect, AlertFace face, const QColor& colour,
-                    double width) {
+                    double width, HeldAlert* held = nullptr) {
+    if (held != nullptr) {
+        QColor full = colour;
+        full.setAlpha(255);
+        held->stroke(painter, HeldAlert::Shape::FaceOutline, outline_path(rect, face), full, width,
+                     colour.alpha());
+        return;
+    }
     painter.setPen(QPen(colour, width));
     painter.setBrush(Qt::NoBrush);
     draw_outline(painter, rect, face);
 }
 
 void fill_ambient(QPainter& painter, const QRectF& rect, AlertFace face, const AmbientGlow& ambient,
-                  const QColor& glow) {
+                  const QColor& glow, HeldAlert* held) {
     if (!ambient.drawn)
         return;
+    if (held != nullptr) {
+        held->fill_glow(painter, outline_path(rect, face), rect.center(), ambient.radius, glow,
+                        ambient.alpha);
+        return;
+    }
     QRadialGradient gradient(rect.center(), ambient.radius);
     gradient.setColorAt(0.0, with_alpha(glow, ambient.alpha));
     gradient.setColorAt(1.0, kClear);
@@ -125,7 +142,9 @@ WatchWindow::WatchWindow(SettingsManager* shared_store, WindowClocks clocks)
     : QWidget(nullptr)
     , _owned_store(shared_store ? nullptr : std::make_unique<SettingsManager>())
     , sm(shared_store ? *shared_store : *_owned_store)
-    , _clocks(std::move(clocks)) {
+    , _clocks(std::move(clocks))
+    , _layers(std::make_unique<FaceLayers>())
+    , _held_alert(std::make_unique<HeldAlert>()) {
     setWindowTitle(APP_NAME);
     if (QFileInfo(ICON_PATH()).isFile())
         setWindowIcon(QIcon(ICON_PATH()));
@@ -383,7 +402,44 @@ void WatchWindow::_on_tick() {
     const QString mode = _stored_mode();
     _auto_switch_step(snapshot, mode);
     _alert_step(snapshot);
-    update();
+    _request_repaint(snapshot);
+}
+
+FaceSettings WatchWindow::_face_settings() const {
+    FaceSettings settings;
+    settings.mode = _is_digital() ? FaceMode::Digital : FaceMode::Analog;
+    settings.theme = settings.mode == FaceMode::Digital ? sm.get_text("digital_theme")
+                                                        : sm.get_text("analog_theme");
+    settings.use_24h = sm.get_bool("use_24h_format");
+    settings.show_seconds = sm.get_bool("show_seconds", true);
+    settings.show_date = sm.get_bool("show_date", true);
+    settings.show_day = sm.get_bool("show_day_of_week", true);
+    settings.smooth_seconds = sm.get_bool("smooth_second_hand", true);
+    return settings;
+}
+
+void WatchWindow::_request_repaint(const TimeSnapshot& snapshot) {
+    const FrameKey next = frame_key(snapshot, _face_settings(), size(), devicePixelRatioF(),
+                                    _flash_active ? AlertState::Running : AlertState::Idle);
+    const FrameDecision decision = decide_frame(_painted_key, next);
+    if (decision.repaint == Repaint::Nothing)
+        return;
+    // The paint shows this tick's time: the damage was measured for it, and a later reading
+    // could put a hand outside the box.
+    _tick_snapshot = snapshot;
+    if (decision.repaint == Repaint::Whole)
+        update();
+    else
+        update(decision.region);
+}
+
+void WatchWindow::_note_painted(const QRegion& painted, const FrameKey& shown) {
+    const FrameDecision needed = decide_frame(_painted_key, shown);
+    const QRegion wanted = needed.repaint == Repaint::Whole ? QRegion(rect()) : needed.region;
+    if ((wanted - painted).isEmpty())
+        _painted_key = shown;
+    else
+        _painted_key.reset();
 }
 
 void WatchWindow::_auto_switch_step(const TimeSnapshot& snapshot, const QString& mode) {
@@ -426,9 +482,13 @@ void WatchWindow::_paint_alert(QPainter& painter, const QRectF& rect, const Time
                                const QString& mode) {
     const double progress = alert_progress(_monotonic_now() - _flash_start_time, _flash_duration);
     if (alert_progress_draws(progress))
-        _render_flash_overlay(painter, rect, progress, snapshot, mode);
+        _render_flash_overlay(painter, rect, progress, snapshot, mode, _held_alert.get());
     else
         _flash_active = false;
+}
+
+qsizetype WatchWindow::held_image_bytes() const {
+    return _layers->held_bytes() + _held_alert->held_bytes();
 }
 
 QString WatchWindow::badge_text_for(const TimeSnapshot& snapshot) const {
@@ -436,7 +496,8 @@ QString WatchWindow::badge_text_for(const TimeSnapshot& snapshot) const {
 }
 
 void WatchWindow::_render_flash_overlay(QPainter& painter, const QRectF& rect, double progress,
-                                        const TimeSnapshot& snapshot, const QString& mode) const {
+                                        const TimeSnapshot& snapshot, const QString& mode,
+                                        HeldAlert* held) const {
     const FlashPalette* palette = FLASH_COLOR_PALETTES.find(sm.get_text("flash_color"));
     if (palette == nullptr)
         palette = FLASH_COLOR_PALETTES.find(u"quorvane_glow");
@@ -453,14 +514,15 @@ void WatchWindow::_render_flash_overlay(QPainter& painter, const QRectF& rect, d
     const QString style = sm.get_text("flash_style");
     if (style == u"particle_sparkles")
         _render_particle_sparkles(painter, rect, progress, primary, secondary, glow, intensity,
-                                  mode);
+                                  mode, held);
     else if (style == u"breathing_halo")
         _render_breathing_halo(painter, rect, progress, primary, secondary, glow, intensity, mode);
     else if (style == u"holographic_scan")
-        _render_holographic_scan(painter, rect, progress, primary, secondary, glow, intensity,
-                                 mode);
+        _render_holographic_scan(painter, rect, progress, primary, secondary, glow, intensity, mode,
+                                 held);
     else
-        _render_aurora_sweep(painter, rect, progress, primary, secondary, glow, intensity, mode);
+        _render_aurora_sweep(painter, rect, progress, primary, secondary, glow, intensity, mode,
+                             held);
 
     const BadgeLook look = badge_look(envelope);
     if (!look.visible)
@@ -470,8 +532,20 @@ void WatchWindow::_render_flash_overlay(QPainter& painter, const QRectF& rect, d
     const QFontMetricsF metrics(font);
     const QString text = badge_text_for(snapshot);
     const QRectF box = badge_box(rect, alert_face_for(mode), metrics.horizontalAdvance(text));
+    const QColor pill(0x07, 0x0B, 0x14);
+    if (held != nullptr) {
+        // Filled, then outlined over the fill, as drawing it with pen and brush does.
+        QPainterPath shape;
+        shape.addRoundedRect(box, BADGE_CORNER_RADIUS, BADGE_CORNER_RADIUS);
+        held->fill(painter, HeldAlert::Shape::Pill, shape, pill, look.pill_alpha);
+        held->stroke(painter, HeldAlert::Shape::PillBorder, shape, secondary, BADGE_BORDER_WIDTH,
+                     look.border_alpha);
+        held->draw(painter, box, font, secondary, look.text_alpha,
+                   metrics.elidedText(text, Qt::ElideRight, badge_text_room(box)));
+        return;
+    }
     painter.setPen(QPen(with_alpha(secondary, look.border_alpha), BADGE_BORDER_WIDTH));
-    painter.setBrush(with_alpha(QColor(0x07, 0x0B, 0x14), look.pill_alpha));
+    painter.setBrush(with_alpha(pill, look.pill_alpha));
     painter.drawRoundedRect(box, BADGE_CORNER_RADIUS, BADGE_CORNER_RADIUS);
 
     painter.setFont(font);
@@ -483,14 +557,16 @@ void WatchWindow::_render_flash_overlay(QPainter& painter, const QRectF& rect, d
 
 void WatchWindow::_render_aurora_sweep(QPainter& painter, const QRectF& rect, double progress,
                                        const QColor& primary, const QColor& secondary,
-                                       const QColor& glow, double intensity, const QString& mode) {
+                                       const QColor& glow, double intensity, const QString& mode,
+                                       HeldAlert* held) {
     const AlertFace face = alert_face_for(mode);
     const AuroraFrame frame = aurora_frame(rect, progress, intensity, face);
-    fill_ambient(painter, rect, face, frame.ambient, glow);
+    fill_ambient(painter, rect, face, frame.ambient, glow, held);
     if (!frame.strong)
         return;
 
-    stroke_outline(painter, rect, face, with_alpha(glow, frame.border_alpha), AURORA_BORDER_WIDTH);
+    stroke_outline(painter, rect, face, with_alpha(glow, frame.border_alpha), AURORA_BORDER_WIDTH,
+                   held);
 
     QRadialGradient head(frame.head, AURORA_HEAD_RADIUS);
     head.setColorAt(0.0, with_alpha(secondary, frame.head_secondary_alpha));
@@ -507,9 +583,9 @@ void WatchWindow::_render_aurora_sweep(QPainter& painter, const QRectF& rect, do
 void WatchWindow::_render_particle_sparkles(QPainter& painter, const QRectF& rect, double progress,
                                             const QColor& primary, const QColor& secondary,
                                             const QColor& glow, double intensity,
-                                            const QString& mode) {
+                                            const QString& mode, HeldAlert* held) {
     fill_ambient(painter, rect, alert_face_for(mode), sparkle_ambient(rect, progress, intensity),
-                 glow);
+                 glow, held);
     for (int index = 0; index < SPARKLE_COUNT; ++index) {
         const SparkleParticle particle = sparkle_particle(rect, progress, intensity, index);
         if (!particle.drawn)
@@ -552,7 +628,7 @@ void WatchWindow::_render_breathing_halo(QPainter& painter, const QRectF& rect, 
 void WatchWindow::_render_holographic_scan(QPainter& painter, const QRectF& rect, double progress,
                                            const QColor& primary, const QColor& secondary,
                                            const QColor& glow, double intensity,
-                                           const QString& mode) {
+                                           const QString& mode, HeldAlert* held) {
     const AlertFace face = alert_face_for(mode);
     const ScanFrame frame = scan_frame(rect, progress, intensity);
     {
@@ -577,25 +653,16 @@ void WatchWindow::_render_holographic_scan(QPainter& painter, const QRectF& rect
         painter.setPen(QPen(QBrush(laser), SCAN_LINE_WIDTH));
         painter.drawLine(QPointF(rect.left(), frame.y), QPointF(rect.right(), frame.y));
     }
-    stroke_outline(painter, rect, face, with_alpha(primary, frame.border_alpha), SCAN_BORDER_WIDTH);
+    stroke_outline(painter, rect, face, with_alpha(primary, frame.border_alpha), SCAN_BORDER_WIDTH,
+                   held);
 }
 
 void WatchWindow::_paint_face(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
-                              const QString& mode) const {
-    if (mode == MODE_DIGITAL) {
-        const DigitalTheme& theme = get_digital_theme(sm.get_text("digital_theme"));
-        DigitalRenderer::render(painter, rect, snapshot, theme, sm.get_bool("use_24h_format"),
-                                sm.get_bool("show_seconds", true), sm.get_bool("show_date", true),
-                                sm.get_bool("show_day_of_week", true));
-    } else {
-        const AnalogTheme& theme = get_analog_theme(sm.get_text("analog_theme"));
-        AnalogRenderer::render(painter, rect, snapshot, theme, sm.get_bool("show_seconds", true),
-                               sm.get_bool("smooth_second_hand", true),
-                               sm.get_bool("show_date", true));
-    }
+                              const FaceSettings& settings) {
+    _layers->paint(painter, rect, snapshot, settings);
 }
 
-void WatchWindow::paintEvent(QPaintEvent* /*event*/) {
+void WatchWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -604,13 +671,24 @@ void WatchWindow::paintEvent(QPaintEvent* /*event*/) {
     // Nothing may escape into the toolkit's event dispatch; a failed paint just leaves what
     // it drew, and the next tick paints afresh. The guard also covers reading the clock,
     // which a caller may supply.
+    // A grab paints into a picture of its own; the frame on screen stays what it was.
+    const bool on_screen = backingStore() != nullptr &&
+                           painter.paintEngine()->paintDevice() == backingStore()->paintDevice();
     try {
-        const TimeSnapshot snapshot = _capture();
+        const TimeSnapshot snapshot = _tick_snapshot ? *_tick_snapshot : _capture();
+        if (on_screen)
+            _tick_snapshot.reset();
         const QString mode = _stored_mode();
-        _paint_face(painter, rect, snapshot, mode);
+        const FaceSettings settings = _face_settings();
+        _paint_face(painter, rect, snapshot, settings);
         if (_flash_active)
             _paint_alert(painter, rect, snapshot, mode);
+        if (on_screen)
+            _note_painted(event->region(),
+                          frame_key(snapshot, settings, size(), devicePixelRatioF(),
+                                    _flash_active ? AlertState::Running : AlertState::Idle));
     } catch (...) {
+        _painted_key.reset();
     }
 }
 

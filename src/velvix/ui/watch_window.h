@@ -1,7 +1,8 @@
 #pragma once
 
-#include "velvix/ui/window_placement.h"
 #include "velvix/core/time_engine.h"
+#include "velvix/ui/frame_decision.h"
+#include "velvix/ui/window_placement.h"
 
 #include <QPoint>
 #include <QRect>
@@ -24,6 +25,8 @@ class QTimer;
 
 namespace velvix {
 
+class FaceLayers;
+class HeldAlert;
 class SettingsDialog;
 class SettingsManager;
 struct NextState;
@@ -98,26 +101,34 @@ public:
     double flash_start_time() const { return _flash_start_time; }
     double flash_duration() const { return _flash_duration; }
     const QString& flash_reason() const { return _flash_reason; }
+    // Bytes of the images the window holds for its face and its alert badge.
+    qsizetype held_image_bytes() const;
     // What the badge of the running alert shows at `snapshot`.
     QString badge_text_for(const TimeSnapshot& snapshot) const;
 
     // The alert drawn over a face, in the stored palette, intensity and style; callable on any
-    // painter, so frames can be drawn without running an alert.
+    // painter, so frames can be drawn without running an alert. For the window's own
+    // painting frames, with `held` the badge's text and the ambient glow come from what it
+    // holds.
     void _render_flash_overlay(QPainter& painter, const QRectF& rect, double progress,
-                               const TimeSnapshot& snapshot, const QString& mode) const;
+                               const TimeSnapshot& snapshot, const QString& mode,
+                               HeldAlert* held = nullptr) const;
+    // With `held`, the ambient glow and the outline are laid from what it holds.
     static void _render_aurora_sweep(QPainter& painter, const QRectF& rect, double progress,
                                      const QColor& primary, const QColor& secondary,
-                                     const QColor& glow, double intensity, const QString& mode);
+                                     const QColor& glow, double intensity, const QString& mode,
+                                     HeldAlert* held = nullptr);
     static void _render_particle_sparkles(QPainter& painter, const QRectF& rect, double progress,
                                           const QColor& primary, const QColor& secondary,
-                                          const QColor& glow, double intensity,
-                                          const QString& mode);
+                                          const QColor& glow, double intensity, const QString& mode,
+                                          HeldAlert* held = nullptr);
     static void _render_breathing_halo(QPainter& painter, const QRectF& rect, double progress,
                                        const QColor& primary, const QColor& secondary,
                                        const QColor& glow, double intensity, const QString& mode);
     static void _render_holographic_scan(QPainter& painter, const QRectF& rect, double progress,
                                          const QColor& primary, const QColor& secondary,
-                                         const QColor& glow, double intensity, const QString& mode);
+                                         const QColor& glow, double intensity, const QString& mode,
+                                         HeldAlert* held = nullptr);
 
 public slots:
     void _on_tick();
@@ -143,8 +154,14 @@ private:
     void _auto_switch_step(const TimeSnapshot& snapshot, const QString& mode);
     void _alert_step(const TimeSnapshot& snapshot);
     void _follow_screen_changes();
+    FaceSettings _face_settings() const;
+    // The tick's last step: a repaint of what the tick's time changes on screen, if anything.
+    void _request_repaint(const TimeSnapshot& snapshot);
+    // Remembers what a paint of `painted` put on screen, unless the paint left some of the
+    // change it showed undrawn; then the next tick repaints the whole window.
+    void _note_painted(const QRegion& painted, const FrameKey& shown);
     void _paint_face(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
-                     const QString& mode) const;
+                     const FaceSettings& settings);
     void _paint_alert(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
                       const QString& mode);
 
@@ -167,6 +184,11 @@ private:
     QTimer* timer = nullptr;
     // Whether the gadget hints were asked of the window manager since the window was last shown.
     bool _hints_requested = false;
+    std::unique_ptr<FaceLayers> _layers;
+    std::unique_ptr<HeldAlert> _held_alert;
+    // The frame on screen, and the time of the tick whose repaint has not been painted yet.
+    std::optional<FrameKey> _painted_key;
+    std::optional<TimeSnapshot> _tick_snapshot;
 };
 
 } // namespace velvix

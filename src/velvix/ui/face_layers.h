@@ -1,0 +1,76 @@
+#pragma once
+
+#include "velvix/ui/frame_decision.h"
+
+#include <QImage>
+#include <QPainterPath>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+class QRectF;
+
+namespace velvix {
+
+struct TimeSnapshot;
+
+// Everything that shapes one held layer: two layers with equal keys hold the same pixels.
+struct LayerKey {
+    FaceSettings settings;
+    QSize size;
+    qreal device_pixel_ratio = 1.0;
+    int logical_dpi = 0;
+    // What of the date or the time the layer shows: the footer's date and day, the date
+    // window's day, the mini display; empty for a layer that no time changes.
+    QString dated;
+    // The hour and minute hands, for the layer that carries them.
+    qreal hour_angle = 0.0;
+    qreal minute_angle = 0.0;
+
+    bool operator==(const LayerKey&) const = default;
+};
+
+// A gear's outline and its pen's stroke around the gear's own centre, unturned: the same for
+// every rotation, so they are built once per size instead of on every paint.
+struct GearShape {
+    qreal radius = 0.0;
+    int teeth = 0;
+    QPainterPath body;
+    QPainterPath rim;
+};
+
+// The window's face, painted from held images of what stays still with the moving parts drawn
+// fresh on top, in the renderers' order. The images are rebuilt when their key changes.
+class FaceLayers {
+public:
+    void paint(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
+               const FaceSettings& settings);
+    // Bytes of pixels held now.
+    qsizetype held_bytes() const;
+    void release();
+
+private:
+    struct Held {
+        std::optional<LayerKey> key;
+        QImage image;
+    };
+
+    void _paint_digital(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
+                        const LayerKey& base);
+    void _paint_analog(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
+                       const LayerKey& base);
+    void _paint_gears(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot);
+    const GearShape& _gear_shape(int index, qreal radius, int teeth);
+
+    // What lies under the moving parts; what lies over a moving complication or the time text;
+    // and a copy of one of them with what changes once a second drawn in (the time text, or
+    // the hour and minute hands).
+    Held _under;
+    Held _over;
+    Held _hands;
+    GearShape _gears[2];
+};
+
+} // namespace velvix
