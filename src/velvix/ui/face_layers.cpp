@@ -74,12 +74,12 @@ void FaceLayers::paint(QPainter& painter, const QRectF& rect, const TimeSnapshot
     base.device_pixel_ratio = painter.device()->devicePixelRatioF();
     base.logical_dpi = painter.device()->logicalDpiY();
     if (settings.mode == FaceMode::Digital)
-        _paint_digital(painter, rect, snapshot, base);
+        _paint_digital(painter, snapshot, base);
     else
         _paint_analog(painter, rect, snapshot, base);
 }
 
-void FaceLayers::_paint_digital(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
+void FaceLayers::_paint_digital(QPainter& painter, const TimeSnapshot& snapshot,
                                 const LayerKey& base) {
     const FaceSettings& s = base.settings;
     const DigitalTheme& theme = get_digital_theme(s.theme);

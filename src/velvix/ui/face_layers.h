@@ -57,8 +57,7 @@ private:
         QImage image;
     };
 
-    void _paint_digital(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
-                        const LayerKey& base);
+    void _paint_digital(QPainter& painter, const TimeSnapshot& snapshot, const LayerKey& base);
     void _paint_analog(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
                        const LayerKey& base);
     void _paint_gears(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot);
