@@ -71,9 +71,8 @@ class TestStartup : public QObject {
 private slots:
     void unusable_settings_folder_stops_with_one_line_data();
     void unusable_settings_folder_stops_with_one_line();
+    void first_start_writes_the_settings_file_data();
     void first_start_writes_the_settings_file();
-    void termination_signal_ends_it_like_exit_data();
-    void termination_signal_ends_it_like_exit();
 };
 
 void TestStartup::unusable_settings_folder_stops_with_one_line_data() {
@@ -116,7 +115,18 @@ void TestStartup::unusable_settings_folder_stops_with_one_line() {
     QCOMPARE(run.settings_files(), QStringList());
 }
 
+void TestStartup::first_start_writes_the_settings_file_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("ended by SIGTERM (logout, kill)") << int{SIGTERM};
+    QTest::newRow("ended by SIGINT (Ctrl+C)") << int{SIGINT};
+    QTest::newRow("ended by SIGHUP (terminal closed)") << int{SIGHUP};
+}
+
+// The store writes what it still holds only when the event loop ends as it does for the menu's
+// exit; a signal that killed the process on the spot could lose the last quarter second.
 void TestStartup::first_start_writes_the_settings_file() {
+    QFETCH(int, signal);
+
     Run run;
     QVERIFY(run.dir.isValid());
     const QString settings = run.home + QStringLiteral("/.velvix/settings.json");
@@ -132,36 +142,12 @@ void TestStartup::first_start_writes_the_settings_file() {
     QCOMPARE(stored["window_x"].get<int>(), 100);
     QCOMPARE(process.state(), QProcess::Running);
 
-    process.terminate();
+    QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
     if (!process.waitForFinished(kSettleTimeoutMs)) {
         process.kill();
         process.waitForFinished(kSettleTimeoutMs);
+        QFAIL("the gadget did not end on the signal");
     }
-}
-
-void TestStartup::termination_signal_ends_it_like_exit_data() {
-    QTest::addColumn<int>("signal");
-    QTest::newRow("SIGTERM (logout, kill)") << int{SIGTERM};
-    QTest::newRow("SIGINT (Ctrl+C)") << int{SIGINT};
-    QTest::newRow("SIGHUP (terminal closed)") << int{SIGHUP};
-}
-
-// The store writes what it still holds only when the event loop ends as it does for the menu's
-// exit; a signal that kills the process on the spot could lose the last quarter second.
-void TestStartup::termination_signal_ends_it_like_exit() {
-    QFETCH(int, signal);
-
-    Run run;
-    QVERIFY(run.dir.isValid());
-    const QString settings = run.home + QStringLiteral("/.velvix/settings.json");
-
-    QProcess process;
-    run.start(process);
-    QVERIFY(process.waitForStarted(kStartTimeoutMs));
-    QTRY_VERIFY_WITH_TIMEOUT(read_json(settings).is_object(), kSettleTimeoutMs);
-
-    QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
-    QVERIFY(process.waitForFinished(kSettleTimeoutMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(read_json(settings).size(), std::size_t{23});
