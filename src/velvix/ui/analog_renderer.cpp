@@ -360,50 +360,12 @@ QPolygonF gear_outline(qreal radius, int teeth) {
 void AnalogRenderer::render(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
                             const AnalogTheme& theme, bool show_seconds, bool smooth_seconds,
                             bool show_date) {
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-
-    const AnalogGeometry geometry = analog_geometry(rect);
-    if (!geometry.is_drawable())
-        return;
-    const QPointF& c = geometry.center;
-    const qreal r = geometry.dial_radius;
-
-    _render_bezel(painter, c, geometry.face_radius, theme);
-    _render_dial_face(painter, c, r, theme);
-
-    switch (complication_for(theme)) {
-    case Complication::Quorvane:
-        _render_quorvane_complications(painter, c, r, snapshot);
-        break;
-    case Complication::ChronographSubdials:
-        _render_chronograph_subdials(painter, c, r, theme);
-        break;
-    case Complication::SteampunkGears:
-        _render_steampunk_gears(painter, c, r, snapshot);
-        break;
-    case Complication::VectorHud:
-        _render_vector_hud(painter, c, r, theme);
-        break;
-    case Complication::BlueprintGrid:
-        _render_blueprint_grid(painter, c, r);
-        break;
-    case Complication::None:
-        break;
-    }
-
-    const bool date_shown = shows_date_window(theme, show_date);
-    if (date_shown)
-        _render_date_window(painter, c, r, snapshot, theme);
-    _render_markers(painter, c, r, theme, date_shown ? DateWindow::Shown : DateWindow::Hidden);
-    _render_dial_brand(painter, c, r, theme);
-
-    const HandAngles angles = TimeEngine::get_analog_angles(snapshot, smooth_seconds);
-    _render_hour_hand(painter, c, geometry.hour_hand_length, angles.hour, theme);
-    _render_minute_hand(painter, c, geometry.minute_hand_length, angles.minute, theme);
-    if (show_seconds)
-        _render_second_hand(painter, c, geometry.second_hand_length, angles.second, theme);
-    _render_center_cap(painter, c, geometry.cap_radius, theme);
+    // The same steps, in the same order, as the window's held layers paint them one by one.
+    render_under_complication(painter, rect, theme);
+    render_complication(painter, rect, snapshot, theme);
+    render_over_complication(painter, rect, snapshot, theme, show_date);
+    render_slow_hands(painter, rect, snapshot, theme, smooth_seconds);
+    render_fast_hands(painter, rect, snapshot, theme, show_seconds, smooth_seconds);
 }
 
 namespace {

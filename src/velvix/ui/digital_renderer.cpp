@@ -159,17 +159,10 @@ QString digital_header_text(const QString& theme_name) {
 void DigitalRenderer::render(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
                              const DigitalTheme& theme, bool use_24h, bool show_seconds,
                              bool show_date, bool show_day) {
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-
-    _render_background(painter, rect, theme);
-
-    const DigitalStrings strings = TimeEngine::get_digital_strings(snapshot, use_24h, show_seconds);
-
-    _render_header_tag(painter, rect, theme);
-    _render_time_text(painter, rect, strings.time, strings.ampm, theme);
-    if (show_date || show_day)
-        _render_footer_info(painter, rect, strings.date, strings.day, theme, show_date, show_day);
+    // The same steps, in the same order, as the window's held layers paint them one by one.
+    render_under_time(painter, rect, theme);
+    render_time(painter, rect, snapshot, theme, use_24h, show_seconds);
+    render_over_time(painter, rect, snapshot, theme, show_date, show_day);
 }
 
 namespace {
