@@ -303,6 +303,11 @@ void TestX11Package::everything_installs_below_usr() {
 }
 
 void TestX11Package::packaged_binary_names_no_folder_of_the_build() {
+#ifdef VELVIX_SANITIZED_BUILD
+    // The sanitizers keep the source file of every check and the name of every lambda type in
+    // the binary, for their reports; such a build is for tests, never shipped.
+    QSKIP("a sanitizer build names its sources for its reports; the normal build is checked");
+#endif
     const QString binary = QDir(m_root).filePath(QStringLiteral("usr/bin/velvix"));
     QStringList folders;
     for (const QString& folder : {kSourceDir, kBuildDir}) {

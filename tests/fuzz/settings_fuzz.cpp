@@ -42,7 +42,12 @@ void initialise() {
     static int argc = 1;
     static char name[] = "velvix_settings_fuzz";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    // Never destroyed, as fuzz targets keep their set-up: at exit the toolkit's own globals,
+    // among them the per-thread font cache, may already be gone when a static application would
+    // be destroyed, and its font engines would then be reported as leaked. Left in place they
+    // stay reachable, while whatever an input leaks is still found.
+    static QApplication* const app = new QApplication(argc, argv);
+    Q_UNUSED(app);
     register_font_substitutes();
     QDir().mkpath(APP_DATA_DIR());
 }
