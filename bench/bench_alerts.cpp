@@ -20,6 +20,7 @@
 #include "velvix/themes/digital_themes.h"
 #include "velvix/ui/alert_overlay.h"
 #include "velvix/ui/analog_renderer.h"
+#include "velvix/ui/application_setup.h"
 #include "velvix/ui/digital_renderer.h"
 #include "velvix/ui/window_placement.h"
 
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
-    bench::use_the_gadget_fonts();
+    use_gadget_fonts();
 
     const int runs = bench::positive_argument(argc, argv, 1, 400);
     const int warm_up = bench::positive_argument(argc, argv, 2, 50);

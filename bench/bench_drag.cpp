@@ -17,6 +17,7 @@
 
 #include "velvix/config.h"
 #include "velvix/core/settings_manager.h"
+#include "velvix/ui/application_setup.h"
 #include "velvix/ui/watch_window.h"
 
 #include <QApplication>
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
-    bench::start_up_as_the_gadget();
+    configure_application();
 
     SettingsManager store(immediate ? SettingsManager::Saving::Immediate
                                     : SettingsManager::Saving::Background);

@@ -17,11 +17,10 @@
 #include "velvix/themes/base_theme.h"
 #include "velvix/themes/digital_themes.h"
 #include "velvix/ui/analog_renderer.h"
+#include "velvix/ui/application_setup.h"
 #include "velvix/ui/digital_renderer.h"
-#include "velvix/ui/font_substitutes.h"
 
 #include <QByteArray>
-#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -104,8 +103,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QGuiApplication app(argc, argv);
-    register_font_substitutes();
-    QGuiApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
+    use_gadget_fonts();
 
     const int runs = bench::positive_argument(argc, argv, 1, 400);
     const int warm_up = bench::positive_argument(argc, argv, 2, 50);

@@ -16,8 +16,8 @@
 #include "velvix/themes/digital_themes.h"
 #include "velvix/ui/alert_overlay.h"
 #include "velvix/ui/analog_renderer.h"
+#include "velvix/ui/application_setup.h"
 #include "velvix/ui/digital_renderer.h"
-#include "velvix/ui/font_substitutes.h"
 #include "velvix/ui/window_placement.h"
 
 #include <QApplication>
@@ -547,6 +547,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    velvix::register_font_substitutes();
+    velvix::configure_application();
     return velvix::run(positional.isEmpty() ? QStringLiteral("gallery") : positional.first());
 }

@@ -12,7 +12,7 @@
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/base_theme.h"
 #include "velvix/ui/analog_renderer.h"
-#include "velvix/ui/font_substitutes.h"
+#include "velvix/ui/application_setup.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -528,6 +528,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    velvix::register_font_substitutes();
+    velvix::configure_application();
     return velvix::run(positional.first());
 }

@@ -3,6 +3,7 @@
 #include "velvix/config.h"
 #include "velvix/core/settings_writer.h"
 #include "velvix/core/store_files.h"
+#include "velvix/core/utf8.h"
 #include "velvix/core/variant_bounds.h"
 
 #include <QDir>
@@ -208,11 +209,6 @@ bool is_true_word(std::string_view text) {
             return true;
     }
     return false;
-}
-
-std::string utf8(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
 bool is_signed_integral(int type_id) {

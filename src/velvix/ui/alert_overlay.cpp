@@ -1,6 +1,7 @@
 #include "velvix/ui/alert_overlay.h"
 
 #include "velvix/config.h"
+#include "velvix/ui/colour_alpha.h"
 #include "velvix/ui/held_alert.h"
 #include "velvix/ui/painter_state_guard.h"
 
@@ -18,11 +19,6 @@ namespace velvix {
 namespace {
 
 const QColor kClear(0, 0, 0, 0);
-
-QColor with_alpha(QColor colour, int alpha) {
-    colour.setAlpha(alpha);
-    return colour;
-}
 
 // Draws the face outline with whatever pen and brush are set.
 void draw_outline(QPainter& painter, const QRectF& rect, AlertFace face) {

@@ -3,6 +3,7 @@
 #include "velvix/config.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/themes/base_theme.h"
+#include "velvix/ui/face_outline.h"
 #include "velvix/ui/painter_state_guard.h"
 
 #include <QColor>
@@ -84,7 +85,7 @@ void draw_dial_text(QPainter& painter, const DialText& text) {
 }
 
 // The dial radius of the base window, 260 x 260, for which the text boxes were drawn up.
-constexpr qreal BASE_DIAL_RADIUS = 0.92 * (ANALOG_BASE_HEIGHT / 2.0 - 8.0);
+constexpr qreal BASE_DIAL_RADIUS = 0.92 * (ANALOG_BASE_HEIGHT / 2.0 - BEZEL_MARGIN);
 
 // A box of the given base size centred on a point, grown with the dial.
 QRectF centred_box(const QPointF& point, qreal width, qreal height, qreal k) {
@@ -100,7 +101,7 @@ QString two_digits(int value) {
 AnalogGeometry analog_geometry(const QRectF& rect) {
     AnalogGeometry geometry;
     geometry.center = rect.center();
-    geometry.face_radius = std::min(rect.width(), rect.height()) / 2 - 8;
+    geometry.face_radius = face_bezel_radius(rect);
     geometry.dial_radius = 0.92 * geometry.face_radius;
     geometry.hour_hand_length = 0.55 * geometry.face_radius;
     geometry.minute_hand_length = 0.78 * geometry.face_radius;
