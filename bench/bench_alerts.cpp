@@ -15,6 +15,7 @@
 
 #include "velvix/config.h"
 #include "velvix/core/time_engine.h"
+#include "velvix/platform_choice.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/base_theme.h"
 #include "velvix/themes/digital_themes.h"
@@ -96,8 +97,7 @@ private:
 int main(int argc, char** argv) {
     using namespace velvix;
 
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    velvix::default_to_offscreen_platform();
 
     QApplication app(argc, argv);
     use_gadget_fonts();

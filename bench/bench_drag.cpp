@@ -17,6 +17,7 @@
 
 #include "velvix/config.h"
 #include "velvix/core/settings_manager.h"
+#include "velvix/platform_choice.h"
 #include "velvix/ui/application_setup.h"
 #include "velvix/ui/watch_window.h"
 
@@ -100,8 +101,7 @@ int main(int argc, char** argv) {
     const auto home = bench::enter_scratch_home(parent, QStringLiteral("velvix-drag-XXXXXX"));
     if (!home)
         return 2;
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    velvix::default_to_offscreen_platform();
 
     QString reason;
     if (!ensure_app_data_dir(&reason)) {

@@ -11,6 +11,7 @@
 
 #include "velvix/config.h"
 #include "velvix/core/time_engine.h"
+#include "velvix/platform_choice.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/base_theme.h"
 #include "velvix/themes/digital_themes.h"
@@ -528,8 +529,7 @@ int run(const QString& output_folder) {
 } // namespace velvix
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    velvix::default_to_offscreen_platform();
 
     QApplication app(argc, argv);
     QCommandLineParser parser;

@@ -358,21 +358,9 @@ QPolygonF gear_outline(qreal radius, int teeth) {
     return outline;
 }
 
-void AnalogRenderer::render(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
-                            const AnalogTheme& theme, bool show_seconds, bool smooth_seconds,
-                            bool show_date) {
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-
-    const AnalogGeometry geometry = analog_geometry(rect);
-    if (!geometry.is_drawable())
-        return;
-    const QPointF& c = geometry.center;
-    const qreal r = geometry.dial_radius;
-
-    _render_bezel(painter, c, geometry.face_radius, theme);
-    _render_dial_face(painter, c, r, theme);
-
+void AnalogRenderer::_render_complication_of(QPainter& painter, const QPointF& c, qreal r,
+                                             const TimeSnapshot& snapshot,
+                                             const AnalogTheme& theme) {
     switch (complication_for(theme)) {
     case Complication::Quorvane:
         _render_quorvane_complications(painter, c, r, snapshot);
@@ -392,6 +380,24 @@ void AnalogRenderer::render(QPainter& painter, const QRectF& rect, const TimeSna
     case Complication::None:
         break;
     }
+}
+
+void AnalogRenderer::render(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
+                            const AnalogTheme& theme, bool show_seconds, bool smooth_seconds,
+                            bool show_date) {
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+
+    const AnalogGeometry geometry = analog_geometry(rect);
+    if (!geometry.is_drawable())
+        return;
+    const QPointF& c = geometry.center;
+    const qreal r = geometry.dial_radius;
+
+    _render_bezel(painter, c, geometry.face_radius, theme);
+    _render_dial_face(painter, c, r, theme);
+
+    _render_complication_of(painter, c, r, snapshot, theme);
 
     const bool date_shown = shows_date_window(theme, show_date);
     if (date_shown)
@@ -438,25 +444,7 @@ void AnalogRenderer::render_complication(QPainter& painter, const QRectF& rect,
         return;
     const QPointF& c = geometry.center;
     const qreal r = geometry.dial_radius;
-    switch (complication_for(theme)) {
-    case Complication::Quorvane:
-        _render_quorvane_complications(painter, c, r, snapshot);
-        break;
-    case Complication::ChronographSubdials:
-        _render_chronograph_subdials(painter, c, r, theme);
-        break;
-    case Complication::SteampunkGears:
-        _render_steampunk_gears(painter, c, r, snapshot);
-        break;
-    case Complication::VectorHud:
-        _render_vector_hud(painter, c, r, theme);
-        break;
-    case Complication::BlueprintGrid:
-        _render_blueprint_grid(painter, c, r);
-        break;
-    case Complication::None:
-        break;
-    }
+    _render_complication_of(painter, c, r, snapshot, theme);
 }
 
 void AnalogRenderer::render_over_complication(QPainter& painter, const QRectF& rect,
