@@ -43,7 +43,7 @@ constexpr int kMaxDecodedNesting = 256;
 // Every save of the table stays far below this; a native store beyond it was not written by
 // the program, and reading, decoding and rewriting it on every save froze the window for
 // seconds. The backup is bounded the same way.
-constexpr qint64 kMaxStoreBytes = 1024 * 1024;
+constexpr qint64 kMaxStoreBytes = qint64{1024} * 1024;
 // Longest a start may wait for another process to let go of the native store's lock.
 constexpr std::chrono::milliseconds kLockBudget{1000};
 
@@ -301,7 +301,7 @@ QVariant to_variant(const Map& value) {
     case Map::value_t::number_float:
         return value.get<double>();
     case Map::value_t::string: {
-        const std::string& text = value.get_ref<const std::string&>();
+        const auto& text = value.get_ref<const std::string&>();
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }
     case Map::value_t::array: {
@@ -533,7 +533,10 @@ const SettingsManager::Map& SettingsManager::load() {
                 // One value that cannot be converted costs that key alone its stored value.
                 std::optional<Map> converted =
                     convert_native(store.value(native_key), default_value);
-                native[key] = converted ? std::move(*converted) : default_value;
+                if (converted)
+                    native[key] = std::move(*converted);
+                else
+                    native[key] = default_value;
             }
             native_damaged =
                 native_file.result == ReadResult::Read &&
@@ -711,7 +714,7 @@ QString SettingsManager::get_text(std::string_view key) const {
         value = table_default(key);
     if (!value || !value->is_string())
         return {};
-    const std::string& text = value->get_ref<const std::string&>();
+    const auto& text = value->get_ref<const std::string&>();
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 

@@ -347,7 +347,7 @@ QPolygonF gear_outline(qreal radius, int teeth) {
     const qreal step = 360.0 / teeth;
     const QPointF origin;
     QPolygonF outline;
-    outline.reserve(4 * teeth);
+    outline.reserve(qsizetype{4} * teeth);
     for (int k = 0; k < teeth; ++k) {
         const qreal base = k * step;
         outline.append(polar(origin, inner, base));
