@@ -12,6 +12,7 @@
 
 #include "velvix/config.h"
 #include "velvix/core/settings_manager.h"
+#include "velvix/ui/application_setup.h"
 #include "velvix/ui/watch_window.h"
 
 #include <QApplication>
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
     resolve_asset_paths();
 
     QApplication app(argc, argv);
-    bench::start_up_as_the_gadget();
+    configure_application();
 
     SettingsManager store;
     EndlessAlertWindow window(store);

@@ -7,28 +7,28 @@
 // For each style over each face kind at scale 1.0 and 2.0 it prints the median wall time of
 // the face alone, of the face with the overlay and of the overlay alone (over a cleared
 // surface), the ratio of the face with the overlay to the face alone, and the process CPU time
-// (all threads) per face-with-overlay frame. The settings live in a scratch home. As in
+// (all threads) per face-with-overlay frame. As in
 // bench_faces, the raster engine hands large span runs to the global thread pool, which the
 // third argument caps.
 
 #include "bench_support.h"
 
 #include "velvix/config.h"
-#include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
+#include "velvix/platform_choice.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/base_theme.h"
 #include "velvix/themes/digital_themes.h"
+#include "velvix/ui/alert_overlay.h"
 #include "velvix/ui/analog_renderer.h"
+#include "velvix/ui/application_setup.h"
 #include "velvix/ui/digital_renderer.h"
-#include "velvix/ui/watch_window.h"
+#include "velvix/ui/window_placement.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -53,22 +53,24 @@ struct Case {
     double cpu_us = 0; // face with overlay only
 };
 
+// The gadget's overlay in the default palette, intensity and badge, drawn afresh each frame.
 class Bench {
 public:
-    Bench(SettingsManager& store, const WatchWindow& window)
-        : m_store(store)
-        , m_window(window)
-        , m_snapshot(TimeEngine::snapshot_at(2026, 8, 30, 10, 9, 30, 250)) {}
+    Bench()
+        : m_snapshot(TimeEngine::snapshot_at(2026, 8, 30, 10, 9, 30, 250))
+        , m_badge(badge_text(m_snapshot, default_setting_bool("use_24h_format"), {})) {}
 
     void paint(Case& c, Layers layers, int count, bool record) {
-        m_store.set("flash_style", c.style.toStdString());
+        const AlertLook look = alert_look(c.style, default_setting_text("flash_color"),
+                                          default_setting_real("flash_intensity"), PROGRESS);
+        const AlertFace alert_face = alert_face_for(c.mode);
         const double cpu_us = bench::paint_frames(
             c.image, count,
             [&](QPainter& painter, const QRectF& rect) {
                 if (layers != Layers::Overlay)
                     face(painter, rect, c.mode);
                 if (layers != Layers::Face)
-                    m_window._render_flash_overlay(painter, rect, PROGRESS, m_snapshot, c.mode);
+                    paint_alert_overlay(painter, rect, look, alert_face, m_badge);
             },
             record ? &c.samples[static_cast<int>(layers)] : nullptr);
         if (record && layers == Layers::FaceAndOverlay)
@@ -78,16 +80,15 @@ public:
 private:
     void face(QPainter& painter, const QRectF& rect, const QString& mode) const {
         if (mode == MODE_DIGITAL)
-            DigitalRenderer::render(painter, rect, m_snapshot,
-                                    get_digital_theme(m_store.get_text("digital_theme")));
+            DigitalRenderer::render(painter, rect, m_snapshot, get_digital_theme(m_digital_theme));
         else
-            AnalogRenderer::render(painter, rect, m_snapshot,
-                                   get_analog_theme(m_store.get_text("analog_theme")));
+            AnalogRenderer::render(painter, rect, m_snapshot, get_analog_theme(m_analog_theme));
     }
 
-    SettingsManager& m_store;
-    const WatchWindow& m_window;
     TimeSnapshot m_snapshot;
+    QString m_badge;
+    QString m_digital_theme = default_setting_text("digital_theme");
+    QString m_analog_theme = default_setting_text("analog_theme");
 };
 
 } // namespace
@@ -96,16 +97,10 @@ private:
 int main(int argc, char** argv) {
     using namespace velvix;
 
-    const auto home =
-        bench::enter_scratch_home(QDir::tempPath(), QStringLiteral("velvix-bench-XXXXXX"));
-    if (!home)
-        return 2;
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    velvix::default_to_offscreen_platform();
 
     QApplication app(argc, argv);
-    QDir().mkpath(APP_DATA_DIR());
-    bench::use_the_gadget_fonts();
+    use_gadget_fonts();
 
     const int runs = bench::positive_argument(argc, argv, 1, 400);
     const int warm_up = bench::positive_argument(argc, argv, 2, 50);
@@ -113,10 +108,7 @@ int main(int argc, char** argv) {
     if (pool_threads > 0)
         QThreadPool::globalInstance()->setMaxThreadCount(pool_threads);
 
-    SettingsManager store;
-    WatchWindow window(store);
-    window.tick_timer()->stop();
-    Bench bench(store, window);
+    Bench bench;
 
     std::vector<Case> cases;
     for (const auto& [style, option] : FLASH_ANIMATION_STYLES) {

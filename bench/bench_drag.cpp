@@ -17,6 +17,8 @@
 
 #include "velvix/config.h"
 #include "velvix/core/settings_manager.h"
+#include "velvix/platform_choice.h"
+#include "velvix/ui/application_setup.h"
 #include "velvix/ui/watch_window.h"
 
 #include <QApplication>
@@ -99,8 +101,7 @@ int main(int argc, char** argv) {
     const auto home = bench::enter_scratch_home(parent, QStringLiteral("velvix-drag-XXXXXX"));
     if (!home)
         return 2;
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    velvix::default_to_offscreen_platform();
 
     QString reason;
     if (!ensure_app_data_dir(&reason)) {
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
-    bench::start_up_as_the_gadget();
+    configure_application();
 
     SettingsManager store(immediate ? SettingsManager::Saving::Immediate
                                     : SettingsManager::Saving::Background);

@@ -13,15 +13,15 @@
 
 #include "velvix/config.h"
 #include "velvix/core/time_engine.h"
+#include "velvix/platform_choice.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/base_theme.h"
 #include "velvix/themes/digital_themes.h"
 #include "velvix/ui/analog_renderer.h"
+#include "velvix/ui/application_setup.h"
 #include "velvix/ui/digital_renderer.h"
-#include "velvix/ui/font_substitutes.h"
 
 #include <QByteArray>
-#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -100,12 +100,10 @@ std::vector<Face> all_faces() {
 int main(int argc, char** argv) {
     using namespace velvix;
 
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    velvix::default_to_offscreen_platform();
 
     QGuiApplication app(argc, argv);
-    register_font_substitutes();
-    QGuiApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
+    use_gadget_fonts();
 
     const int runs = bench::positive_argument(argc, argv, 1, 400);
     const int warm_up = bench::positive_argument(argc, argv, 2, 50);

@@ -1,17 +1,14 @@
 #include "bench_support.h"
 
 #include "velvix/config.h"
-#include "velvix/ui/font_substitutes.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QSize>
 #include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
@@ -86,18 +83,6 @@ std::unique_ptr<QTemporaryDir> enter_scratch_home(const QString& parent, const Q
     qputenv("HOME", home_path);
     qputenv("XDG_CONFIG_HOME", home_path + "/.config");
     return home;
-}
-
-void use_the_gadget_fonts() {
-    register_font_substitutes();
-    QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
-}
-
-void start_up_as_the_gadget() {
-    QThreadPool::globalInstance()->setMaxThreadCount(1);
-    QApplication::setApplicationName(APP_NAME);
-    QApplication::setOrganizationName(ORGANIZATION_NAME);
-    use_the_gadget_fonts();
 }
 
 } // namespace velvix::bench

@@ -44,10 +44,4 @@ double paint_frames(QImage& surface, int count,
 // cannot be made.
 std::unique_ptr<QTemporaryDir> enter_scratch_home(const QString& parent, const QString& pattern);
 
-// Once the application object exists: the fonts the gadget's start-up registers and sets.
-void use_the_gadget_fonts();
-// Once the application object exists: the rest of the gadget's start-up as well, one worker in
-// the global thread pool and the application's names.
-void start_up_as_the_gadget();
-
 } // namespace velvix::bench

@@ -10,12 +10,12 @@
 
 #include "velvix/config.h"
 #include "velvix/core/settings_manager.h"
+#include "velvix/ui/application_setup.h"
 #include "velvix/ui/watch_window.h"
 
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
@@ -58,10 +58,7 @@ QSize size_from_settings() {
 int main(int argc, char** argv) {
     using namespace velvix;
     QApplication app(argc, argv);
-    // As the gadget's start-up does.
-    QThreadPool::globalInstance()->setMaxThreadCount(1);
-    QApplication::setApplicationName(APP_NAME);
-    QApplication::setOrganizationName(ORGANIZATION_NAME);
+    configure_application();
 
     QSize size;
     if (argc >= 3)

@@ -3,14 +3,10 @@
 #include "velvix/core/single_instance.h"
 #include "velvix/core/termination_signals.h"
 #include "velvix/platform_choice.h"
-#include "velvix/ui/font_substitutes.h"
+#include "velvix/ui/application_setup.h"
 #include "velvix/ui/watch_window.h"
 
 #include <QApplication>
-#include <QFileInfo>
-#include <QFont>
-#include <QIcon>
-#include <QThreadPool>
 
 #include <cstdio>
 #include <optional>
@@ -48,21 +44,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     quit_on_termination_signals(app);
-    // Qt 6.4's raster engine cuts every fill of 96 spans or more into parts for the
-    // global thread pool and waits for them. For a face this small the thread wake-ups cost
-    // more than the fill and keep other cores busy 62 times a second; with one worker each
-    // fill wakes a single thread. Nothing else in the program uses the pool.
-    QThreadPool::globalInstance()->setMaxThreadCount(1);
-    QApplication::setApplicationName(APP_NAME);
-    QApplication::setOrganizationName(ORGANIZATION_NAME);
-    // The name of the installed desktop entry, by which Wayland desktops and task managers
-    // give the window its menu entry's name and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("example.quorvane.Velvix"));
-    if (QFileInfo(ICON_PATH()).isFile())
-        QApplication::setWindowIcon(QIcon(ICON_PATH()));
-
-    register_font_substitutes();
-    QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
+    configure_application();
 
     // A drag stores the position on every mouse move; the disk is written off the GUI thread,
     // and the store's end writes what is still pending.

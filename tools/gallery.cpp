@@ -10,19 +10,18 @@
 // <output-folder>/alerts/palette-<palette>.png.
 
 #include "velvix/config.h"
-#include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
+#include "velvix/platform_choice.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/base_theme.h"
 #include "velvix/themes/digital_themes.h"
+#include "velvix/ui/alert_overlay.h"
 #include "velvix/ui/analog_renderer.h"
+#include "velvix/ui/application_setup.h"
 #include "velvix/ui/digital_renderer.h"
-#include "velvix/ui/font_substitutes.h"
-#include "velvix/ui/watch_window.h"
 #include "velvix/ui/window_placement.h"
 
 #include <QApplication>
-#include <QByteArray>
 #include <QColor>
 #include <QCommandLineParser>
 #include <QDir>
@@ -36,12 +35,10 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -247,21 +244,12 @@ QString alert_file_name(const QString& style, FaceMode mode, double progress) {
     return QStringLiteral("%1-%2-%3.png").arg(style, mode_key(mode)).arg(percent);
 }
 
-// Frames go through the window's own overlay, so palette lookup, envelope and badge are the
-// gadget's. The window is never shown and its store lives in the temporary home main sets up;
-// style and palette are chosen the way a user chooses them, through the store.
+// Frames go through the gadget's own overlay, so palette lookup, envelope and badge are the
+// gadget's, over the faces of the default themes, with the badge of a started alert.
 class AlertStudio {
 public:
-    // Only the reason of the started alert shows: each frame passes its own progress.
-    AlertStudio()
-        : m_window(m_settings) {
-        m_window.trigger_visual_flash(std::nullopt, ALERT_REASON);
-    }
-
     QImage frame(FaceMode mode, const QString& style, const QString& palette, double progress,
-                 const TimeSnapshot& snapshot) {
-        m_settings.set("flash_style", style.toStdString());
-        m_settings.set("flash_color", palette.toStdString());
+                 const TimeSnapshot& snapshot) const {
         const QSize size = window_size(mode, 1.0);
         const QRectF rect(QPointF(0, 0), size);
         QImage image = transparent_image(size);
@@ -269,21 +257,24 @@ public:
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setRenderHint(QPainter::TextAntialiasing, true);
         if (mode == FaceMode::Digital)
-            DigitalRenderer::render(painter, rect, snapshot,
-                                    get_digital_theme(m_settings.get_text("digital_theme")));
+            DigitalRenderer::render(painter, rect, snapshot, get_digital_theme(m_digital_theme));
         else
-            AnalogRenderer::render(painter, rect, snapshot,
-                                   get_analog_theme(m_settings.get_text("analog_theme")));
-        m_window._render_flash_overlay(painter, rect, progress, snapshot, mode_key(mode));
+            AnalogRenderer::render(painter, rect, snapshot, get_analog_theme(m_analog_theme));
+        paint_alert_overlay(painter, rect, alert_look(style, palette, m_intensity, progress),
+                            alert_face_for(mode_key(mode)), badge(snapshot));
         painter.end();
         return image;
     }
 
-    QString badge(const TimeSnapshot& snapshot) const { return m_window.badge_text_for(snapshot); }
+    QString badge(const TimeSnapshot& snapshot) const {
+        return badge_text(snapshot, m_use_24h, ALERT_REASON);
+    }
 
 private:
-    SettingsManager m_settings;
-    WatchWindow m_window;
+    QString m_digital_theme = default_setting_text("digital_theme");
+    QString m_analog_theme = default_setting_text("analog_theme");
+    double m_intensity = default_setting_real("flash_intensity");
+    bool m_use_24h = default_setting_bool("use_24h_format");
 };
 
 // One section per style: each row holds the three steps over the digital card, then over the
@@ -538,20 +529,7 @@ int run(const QString& output_folder) {
 } // namespace velvix
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-
-    // The alert frames choose style and palette through a settings store; pointing the home
-    // folders at a throw-away one before any store exists keeps the user's own settings out
-    // of the pictures and untouched.
-    const QTemporaryDir home(QDir::tempPath() + QStringLiteral("/velvix-gallery-home-XXXXXX"));
-    if (!home.isValid()) {
-        std::fprintf(stderr, "velvix_gallery: cannot create a temporary home folder\n");
-        return 1;
-    }
-    const QByteArray home_path = QDir(home.path()).absolutePath().toLocal8Bit();
-    qputenv("HOME", home_path);
-    qputenv("XDG_CONFIG_HOME", home_path + "/.config");
+    velvix::default_to_offscreen_platform();
 
     QApplication app(argc, argv);
     QCommandLineParser parser;
@@ -569,6 +547,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    velvix::register_font_substitutes();
+    velvix::configure_application();
     return velvix::run(positional.isEmpty() ? QStringLiteral("gallery") : positional.first());
 }

@@ -9,10 +9,11 @@
 // Run from the repository root with "." to refresh the committed files.
 
 #include "velvix/core/time_engine.h"
+#include "velvix/platform_choice.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/base_theme.h"
 #include "velvix/ui/analog_renderer.h"
-#include "velvix/ui/font_substitutes.h"
+#include "velvix/ui/application_setup.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -508,8 +509,7 @@ int run(const QString& root_path) {
 } // namespace velvix
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    velvix::default_to_offscreen_platform();
 
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
@@ -528,6 +528,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    velvix::register_font_substitutes();
+    velvix::configure_application();
     return velvix::run(positional.first());
 }

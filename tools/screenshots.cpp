@@ -9,6 +9,7 @@
 
 #include "velvix/config.h"
 #include "velvix/core/settings_manager.h"
+#include "velvix/platform_choice.h"
 #include "velvix/ui/about_dialog.h"
 #include "velvix/ui/font_substitutes.h"
 #include "velvix/ui/settings_dialog.h"
@@ -136,8 +137,7 @@ bool save(const QImage& image, const QDir& folder, const QString& name) {
 int main(int argc, char** argv) {
     using namespace velvix;
 
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    velvix::default_to_offscreen_platform();
     // Before any settings store exists: the pictures show the defaults, and the user's own
     // settings are neither read nor written.
     QTemporaryDir home;

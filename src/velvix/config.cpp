@@ -265,6 +265,16 @@ const nlohmann::ordered_json DEFAULT_SETTINGS = {
     {"flash_intensity", 1.0},
 };
 
+QString default_setting_text(const char* key) {
+    return QString::fromStdString(DEFAULT_SETTINGS.at(key).get<std::string>());
+}
+double default_setting_real(const char* key) {
+    return DEFAULT_SETTINGS.at(key).get<double>();
+}
+bool default_setting_bool(const char* key) {
+    return DEFAULT_SETTINGS.at(key).get<bool>();
+}
+
 const Catalogue<FlashPalette> FLASH_COLOR_PALETTES = {
     {QStringLiteral("quorvane_glow"),
      {QString::fromUtf8("🏢 Quorvane Signature Glow (Cyan & Orange)"), QStringLiteral("#38BDF8"),

@@ -73,6 +73,10 @@ void resolve_asset_paths();
 
 // Settings defaults, in the order of the settings map and the JSON file.
 extern const nlohmann::ordered_json DEFAULT_SETTINGS;
+// One default each, for programs that draw what a fresh store would show without opening one.
+QString default_setting_text(const char* key);
+double default_setting_real(const char* key);
+bool default_setting_bool(const char* key);
 
 // Option catalogues
 struct FlashPalette {

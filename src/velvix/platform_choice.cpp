@@ -24,4 +24,9 @@ std::optional<QByteArray> forced_platform(const SessionEnvironment& environment)
     return QByteArrayLiteral("xcb;wayland");
 }
 
+void default_to_offscreen_platform() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 } // namespace velvix

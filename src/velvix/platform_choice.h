@@ -24,4 +24,8 @@ SessionEnvironment current_session_environment();
 // display cannot be reached. A platform the user chose is never overridden.
 std::optional<QByteArray> forced_platform(const SessionEnvironment& environment);
 
+// For programs that draw only into images and measure: the offscreen platform, unless
+// QT_QPA_PLATFORM names one. Call before the application object exists.
+void default_to_offscreen_platform();
+
 } // namespace velvix

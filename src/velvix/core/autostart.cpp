@@ -17,7 +17,7 @@ namespace {
 const QString kEntryName = QStringLiteral("example.quorvane.Velvix.desktop");
 
 QString config_home() {
-    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
         return configured;
     return QDir(QDir::homePath()).filePath(QStringLiteral(".config"));

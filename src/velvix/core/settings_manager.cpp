@@ -3,6 +3,7 @@
 #include "velvix/config.h"
 #include "velvix/core/settings_writer.h"
 #include "velvix/core/store_files.h"
+#include "velvix/core/utf8.h"
 #include "velvix/core/variant_bounds.h"
 
 #include <QDir>
@@ -42,7 +43,7 @@ constexpr int kMaxDecodedNesting = 256;
 // Every save of the table stays far below this; a native store beyond it was not written by
 // the program, and reading, decoding and rewriting it on every save froze the window for
 // seconds. The backup is bounded the same way.
-constexpr qint64 kMaxStoreBytes = 1024 * 1024;
+constexpr qint64 kMaxStoreBytes = qint64{1024} * 1024;
 // Longest a start may wait for another process to let go of the native store's lock.
 constexpr std::chrono::milliseconds kLockBudget{1000};
 
@@ -210,11 +211,6 @@ bool is_true_word(std::string_view text) {
     return false;
 }
 
-std::string utf8(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
-}
-
 bool is_signed_integral(int type_id) {
     switch (type_id) {
     case QMetaType::Int:
@@ -305,7 +301,7 @@ QVariant to_variant(const Map& value) {
     case Map::value_t::number_float:
         return value.get<double>();
     case Map::value_t::string: {
-        const std::string& text = value.get_ref<const std::string&>();
+        const auto& text = value.get_ref<const std::string&>();
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }
     case Map::value_t::array: {
@@ -537,7 +533,10 @@ const SettingsManager::Map& SettingsManager::load() {
                 // One value that cannot be converted costs that key alone its stored value.
                 std::optional<Map> converted =
                     convert_native(store.value(native_key), default_value);
-                native[key] = converted ? std::move(*converted) : default_value;
+                if (converted)
+                    native[key] = std::move(*converted);
+                else
+                    native[key] = default_value;
             }
             native_damaged =
                 native_file.result == ReadResult::Read &&
@@ -715,7 +714,7 @@ QString SettingsManager::get_text(std::string_view key) const {
         value = table_default(key);
     if (!value || !value->is_string())
         return {};
-    const std::string& text = value->get_ref<const std::string&>();
+    const auto& text = value->get_ref<const std::string&>();
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 

@@ -12,7 +12,7 @@ namespace velvix {
 
 namespace {
 
-constexpr qint64 kMillisecondsPerDay = 24 * 60 * 60 * 1000;
+constexpr qint64 kMillisecondsPerDay = qint64{24} * 60 * 60 * 1000;
 
 // Fixed tables rather than QLocale: the face is English whatever the desktop's language,
 // and copying a QStringLiteral-backed string only shares its static data.

@@ -36,11 +36,11 @@ OutlineShape alert_outline_shape(AlertFace face) {
 }
 
 QRectF alert_card(const QRectF& rect) {
-    return rect.adjusted(CARD_INSET, CARD_INSET, -CARD_INSET, -CARD_INSET);
+    return face_card(rect);
 }
 
 double alert_bezel_radius(const QRectF& rect) {
-    return std::min(rect.width(), rect.height()) / 2.0 - 8.0;
+    return face_bezel_radius(rect);
 }
 
 double alert_progress(double elapsed, double duration) {

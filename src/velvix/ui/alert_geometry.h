@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velvix/ui/face_outline.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -18,8 +20,6 @@ enum class OutlineShape { RoundedCard, Circle };
 OutlineShape alert_outline_shape(AlertFace face);
 
 inline constexpr double MIN_ALERT_DURATION = 0.1;
-inline constexpr double CARD_INSET = 4.0;
-inline constexpr double CARD_CORNER_RADIUS = 16.0;
 inline constexpr int SPARKLE_COUNT = 24;
 
 // The digital card and the analog bezel radius, as the faces draw them.

@@ -3,6 +3,7 @@
 #include "velvix/config.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/themes/base_theme.h"
+#include "velvix/ui/face_outline.h"
 #include "velvix/ui/painter_state_guard.h"
 
 #include <QColor>
@@ -84,7 +85,7 @@ void draw_dial_text(QPainter& painter, const DialText& text) {
 }
 
 // The dial radius of the base window, 260 x 260, for which the text boxes were drawn up.
-constexpr qreal BASE_DIAL_RADIUS = 0.92 * (ANALOG_BASE_HEIGHT / 2.0 - 8.0);
+constexpr qreal BASE_DIAL_RADIUS = 0.92 * (ANALOG_BASE_HEIGHT / 2.0 - BEZEL_MARGIN);
 
 // A box of the given base size centred on a point, grown with the dial.
 QRectF centred_box(const QPointF& point, qreal width, qreal height, qreal k) {
@@ -100,7 +101,7 @@ QString two_digits(int value) {
 AnalogGeometry analog_geometry(const QRectF& rect) {
     AnalogGeometry geometry;
     geometry.center = rect.center();
-    geometry.face_radius = std::min(rect.width(), rect.height()) / 2 - 8;
+    geometry.face_radius = face_bezel_radius(rect);
     geometry.dial_radius = 0.92 * geometry.face_radius;
     geometry.hour_hand_length = 0.55 * geometry.face_radius;
     geometry.minute_hand_length = 0.78 * geometry.face_radius;
@@ -346,7 +347,7 @@ QPolygonF gear_outline(qreal radius, int teeth) {
     const qreal step = 360.0 / teeth;
     const QPointF origin;
     QPolygonF outline;
-    outline.reserve(4 * teeth);
+    outline.reserve(qsizetype{4} * teeth);
     for (int k = 0; k < teeth; ++k) {
         const qreal base = k * step;
         outline.append(polar(origin, inner, base));
@@ -355,6 +356,30 @@ QPolygonF gear_outline(qreal radius, int teeth) {
         outline.append(polar(origin, inner, base + 0.9 * step));
     }
     return outline;
+}
+
+void AnalogRenderer::_render_complication_of(QPainter& painter, const QPointF& c, qreal r,
+                                             const TimeSnapshot& snapshot,
+                                             const AnalogTheme& theme) {
+    switch (complication_for(theme)) {
+    case Complication::Quorvane:
+        _render_quorvane_complications(painter, c, r, snapshot);
+        break;
+    case Complication::ChronographSubdials:
+        _render_chronograph_subdials(painter, c, r, theme);
+        break;
+    case Complication::SteampunkGears:
+        _render_steampunk_gears(painter, c, r, snapshot);
+        break;
+    case Complication::VectorHud:
+        _render_vector_hud(painter, c, r, theme);
+        break;
+    case Complication::BlueprintGrid:
+        _render_blueprint_grid(painter, c, r);
+        break;
+    case Complication::None:
+        break;
+    }
 }
 
 void AnalogRenderer::render(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
@@ -399,25 +424,7 @@ void AnalogRenderer::render_complication(QPainter& painter, const QRectF& rect,
         return;
     const QPointF& c = geometry.center;
     const qreal r = geometry.dial_radius;
-    switch (complication_for(theme)) {
-    case Complication::Quorvane:
-        _render_quorvane_complications(painter, c, r, snapshot);
-        break;
-    case Complication::ChronographSubdials:
-        _render_chronograph_subdials(painter, c, r, theme);
-        break;
-    case Complication::SteampunkGears:
-        _render_steampunk_gears(painter, c, r, snapshot);
-        break;
-    case Complication::VectorHud:
-        _render_vector_hud(painter, c, r, theme);
-        break;
-    case Complication::BlueprintGrid:
-        _render_blueprint_grid(painter, c, r);
-        break;
-    case Complication::None:
-        break;
-    }
+    _render_complication_of(painter, c, r, snapshot, theme);
 }
 
 void AnalogRenderer::render_over_complication(QPainter& painter, const QRectF& rect,

@@ -169,6 +169,8 @@ public:
     static void _render_center_cap(QPainter& painter, const QPointF& c, qreal radius,
                                    const AnalogTheme& theme);
 
+    static void _render_complication_of(QPainter& painter, const QPointF& c, qreal r,
+                                        const TimeSnapshot& snapshot, const AnalogTheme& theme);
     static void _render_quorvane_complications(QPainter& painter, const QPointF& c, qreal r,
                                                const TimeSnapshot& snapshot);
     static void _render_chronograph_subdials(QPainter& painter, const QPointF& c, qreal r,

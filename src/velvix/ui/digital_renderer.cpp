@@ -3,6 +3,8 @@
 #include "velvix/config.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/themes/base_theme.h"
+#include "velvix/ui/colour_alpha.h"
+#include "velvix/ui/face_outline.h"
 
 #include <QColor>
 #include <QFont>
@@ -17,8 +19,6 @@ namespace velvix {
 
 namespace {
 
-constexpr qreal CARD_INSET = 4.0;
-constexpr qreal CARD_RADIUS = 16.0;
 constexpr int SHADOW_ALPHA = 35;
 constexpr qreal SHADOW_PEN_WIDTH = 6.0;
 constexpr int GLASS_BORDER_ALPHA = 180;
@@ -45,10 +45,6 @@ constexpr int RIGHT_VCENTER = Qt::AlignRight | Qt::AlignVCenter;
 
 // Each step computes only the boxes it draws into; digital_layout composes the same helpers
 // so the tested geometry and the painted geometry cannot drift apart.
-QRectF card_rect(const QRectF& r) {
-    return r.adjusted(CARD_INSET, CARD_INSET, -CARD_INSET, -CARD_INSET);
-}
-
 QRectF specular_band_rect(const QRectF& card) {
     return {card.left() + 2, card.top() + 2, card.width() - 4, card.height() * 0.45};
 }
@@ -89,11 +85,6 @@ QFont time_font_at(const QString& family, int point_size) {
     return font;
 }
 
-QColor with_alpha(QColor colour, int alpha) {
-    colour.setAlpha(alpha);
-    return colour;
-}
-
 } // namespace
 
 qreal digital_scale(const QRectF& rect) {
@@ -129,7 +120,7 @@ int digital_fitted_time_point_size(const QRectF& rect, AmPmMarker marker,
 }
 
 DigitalLayout digital_layout(const QRectF& rect) {
-    const QRectF card = card_rect(rect);
+    const QRectF card = face_card(rect);
     return {
         .card = card,
         .specular_band = specular_band_rect(card),
@@ -202,7 +193,7 @@ void DigitalRenderer::render_over_time(QPainter& painter, const QRectF& rect,
 
 void DigitalRenderer::_render_background(QPainter& painter, const QRectF& rect,
                                          const DigitalTheme& theme) {
-    const QRectF card = card_rect(rect);
+    const QRectF card = face_card(rect);
 
     QColor start(theme.bg_gradient_start);
     QColor end(theme.bg_gradient_end);
@@ -218,7 +209,7 @@ void DigitalRenderer::_render_background(QPainter& painter, const QRectF& rect,
         const QString& ring = theme.has_glow_color() ? *theme.glow_color : theme.border_color;
         painter.setPen(QPen(with_alpha(QColor(ring), SHADOW_ALPHA), SHADOW_PEN_WIDTH));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(card, CARD_RADIUS, CARD_RADIUS);
+        painter.drawRoundedRect(card, CARD_CORNER_RADIUS, CARD_CORNER_RADIUS);
     }
 
     QColor border(theme.border_color);
@@ -226,7 +217,7 @@ void DigitalRenderer::_render_background(QPainter& painter, const QRectF& rect,
         border.setAlpha(GLASS_BORDER_ALPHA);
     painter.setPen(QPen(border, theme.border_width));
     painter.setBrush(fill);
-    painter.drawRoundedRect(card, CARD_RADIUS, CARD_RADIUS);
+    painter.drawRoundedRect(card, CARD_CORNER_RADIUS, CARD_CORNER_RADIUS);
 
     if (theme.is_glassmorphism) {
         // The gradient spans the whole card so the band's white has nearly faded by its edge.
@@ -236,7 +227,7 @@ void DigitalRenderer::_render_background(QPainter& painter, const QRectF& rect,
         shine.setColorAt(1.0, QColor(255, 255, 255, 0));
         painter.setPen(Qt::NoPen);
         painter.setBrush(shine);
-        painter.drawRoundedRect(specular_band_rect(card), CARD_RADIUS, CARD_RADIUS);
+        painter.drawRoundedRect(specular_band_rect(card), CARD_CORNER_RADIUS, CARD_CORNER_RADIUS);
     }
 }
 

@@ -232,7 +232,7 @@ QRect digital_time_damage(const QRectF& rect, const FrameKey& painted, const Fra
 }
 
 FrameDecision decide_frame(const std::optional<FrameKey>& painted, const FrameKey& next) {
-    const FrameDecision whole{Repaint::Whole, {}};
+    FrameDecision whole{Repaint::Whole, {}};
     if (!painted)
         return whole;
     const FrameKey& last = *painted;

@@ -8,6 +8,7 @@
 #include "velvix/themes/digital_themes.h"
 #include "velvix/ui/about_dialog.h"
 #include "velvix/ui/alert_geometry.h"
+#include "velvix/ui/alert_overlay.h"
 #include "velvix/ui/analog_renderer.h"
 #include "velvix/ui/context_menu.h"
 #include "velvix/ui/desktop_hints.h"
@@ -15,7 +16,6 @@
 #include "velvix/ui/digital_renderer.h"
 #include "velvix/ui/face_layers.h"
 #include "velvix/ui/held_alert.h"
-#include "velvix/ui/painter_state_guard.h"
 #include "velvix/ui/settings_dialog.h"
 
 #include <QBackingStore>
@@ -24,18 +24,13 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFont>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPen>
-#include <QRadialGradient>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -71,64 +66,6 @@ QList<QRect> available_areas() {
 }
 
 constexpr double kDefaultFlashDuration = 1.5;
-const QColor kClear(0, 0, 0, 0);
-
-QColor with_alpha(QColor colour, int alpha) {
-    colour.setAlpha(alpha);
-    return colour;
-}
-
-// Draws the face outline with whatever pen and brush are set.
-void draw_outline(QPainter& painter, const QRectF& rect, AlertFace face) {
-    if (alert_outline_shape(face) == OutlineShape::RoundedCard) {
-        painter.drawRoundedRect(alert_card(rect), CARD_CORNER_RADIUS, CARD_CORNER_RADIUS);
-        return;
-    }
-    const double radius = alert_bezel_radius(rect);
-    painter.drawEllipse(rect.center(), radius, radius);
-}
-
-QPainterPath outline_path(const QRectF& rect, AlertFace face) {
-    QPainterPath path;
-    if (alert_outline_shape(face) == OutlineShape::RoundedCard) {
-        path.addRoundedRect(alert_card(rect), CARD_CORNER_RADIUS, CARD_CORNER_RADIUS);
-    } else {
-        const double radius = alert_bezel_radius(rect);
-        path.addEllipse(rect.center(), radius, radius);
-    }
-    return path;
-}
-
-void stroke_outline(QPainter& painter, const QRectF& rect, AlertFace face, const QColor& colour,
-                    double width, HeldAlert* held = nullptr) {
-    if (held != nullptr) {
-        QColor full = colour;
-        full.setAlpha(255);
-        held->stroke(painter, HeldAlert::Shape::FaceOutline, outline_path(rect, face), full, width,
-                     colour.alpha());
-        return;
-    }
-    painter.setPen(QPen(colour, width));
-    painter.setBrush(Qt::NoBrush);
-    draw_outline(painter, rect, face);
-}
-
-void fill_ambient(QPainter& painter, const QRectF& rect, AlertFace face, const AmbientGlow& ambient,
-                  const QColor& glow, HeldAlert* held) {
-    if (!ambient.drawn)
-        return;
-    if (held != nullptr) {
-        held->fill_glow(painter, outline_path(rect, face), rect.center(), ambient.radius, glow,
-                        ambient.alpha);
-        return;
-    }
-    QRadialGradient gradient(rect.center(), ambient.radius);
-    gradient.setColorAt(0.0, with_alpha(glow, ambient.alpha));
-    gradient.setColorAt(1.0, kClear);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(gradient);
-    draw_outline(painter, rect, face);
-}
 
 } // namespace
 
@@ -498,163 +435,53 @@ QString WatchWindow::badge_text_for(const TimeSnapshot& snapshot) const {
 void WatchWindow::_render_flash_overlay(QPainter& painter, const QRectF& rect, double progress,
                                         const TimeSnapshot& snapshot, const QString& mode,
                                         HeldAlert* held) const {
-    const FlashPalette* palette = FLASH_COLOR_PALETTES.find(sm.get_text("flash_color"));
-    if (palette == nullptr)
-        palette = FLASH_COLOR_PALETTES.find(u"quorvane_glow");
-    const QColor primary = QColor::fromString(palette->primary);
-    const QColor secondary = QColor::fromString(palette->secondary);
-    const QColor glow = QColor::fromString(palette->glow);
-    const double intensity = sane_intensity(sm.get_real("flash_intensity", 1.0));
-
-    const double envelope = alert_envelope(progress, intensity);
-    if (overlay_skipped(envelope, progress))
-        return;
-
-    const PainterStateGuard guard(painter);
-    const QString style = sm.get_text("flash_style");
-    if (style == u"particle_sparkles")
-        _render_particle_sparkles(painter, rect, progress, primary, secondary, glow, intensity,
-                                  mode, held);
-    else if (style == u"breathing_halo")
-        _render_breathing_halo(painter, rect, progress, primary, secondary, glow, intensity, mode);
-    else if (style == u"holographic_scan")
-        _render_holographic_scan(painter, rect, progress, primary, secondary, glow, intensity, mode,
-                                 held);
-    else
-        _render_aurora_sweep(painter, rect, progress, primary, secondary, glow, intensity, mode,
-                             held);
-
-    const BadgeLook look = badge_look(envelope);
-    if (!look.visible)
-        return;
-    QFont font(QStringLiteral("Segoe UI"), 8);
-    font.setBold(true);
-    const QFontMetricsF metrics(font);
-    const QString text = badge_text_for(snapshot);
-    const QRectF box = badge_box(rect, alert_face_for(mode), metrics.horizontalAdvance(text));
-    const QColor pill(0x07, 0x0B, 0x14);
-    if (held != nullptr) {
-        // Filled, then outlined over the fill, as drawing it with pen and brush does.
-        QPainterPath shape;
-        shape.addRoundedRect(box, BADGE_CORNER_RADIUS, BADGE_CORNER_RADIUS);
-        held->fill(painter, HeldAlert::Shape::Pill, shape, pill, look.pill_alpha);
-        held->stroke(painter, HeldAlert::Shape::PillBorder, shape, secondary, BADGE_BORDER_WIDTH,
-                     look.border_alpha);
-        held->draw(painter, box, font, secondary, look.text_alpha,
-                   metrics.elidedText(text, Qt::ElideRight, badge_text_room(box)));
-        return;
-    }
-    painter.setPen(QPen(with_alpha(secondary, look.border_alpha), BADGE_BORDER_WIDTH));
-    painter.setBrush(with_alpha(pill, look.pill_alpha));
-    painter.drawRoundedRect(box, BADGE_CORNER_RADIUS, BADGE_CORNER_RADIUS);
-
-    painter.setFont(font);
-    painter.setPen(with_alpha(secondary, look.text_alpha));
-    painter.setClipRect(box, Qt::IntersectClip);
-    painter.drawText(box, Qt::AlignCenter,
-                     metrics.elidedText(text, Qt::ElideRight, badge_text_room(box)));
+    const AlertLook look = alert_look(sm.get_text("flash_style"), sm.get_text("flash_color"),
+                                      sm.get_real("flash_intensity", 1.0), progress, held);
+    paint_alert_overlay(painter, rect, look, alert_face_for(mode), badge_text_for(snapshot));
 }
+
+namespace {
+
+AlertLook look_of(double progress, const QColor& primary, const QColor& secondary,
+                  const QColor& glow, double intensity, HeldAlert* held) {
+    return {QString(), primary, secondary, glow, intensity, progress, held};
+}
+
+} // namespace
 
 void WatchWindow::_render_aurora_sweep(QPainter& painter, const QRectF& rect, double progress,
                                        const QColor& primary, const QColor& secondary,
                                        const QColor& glow, double intensity, const QString& mode,
                                        HeldAlert* held) {
-    const AlertFace face = alert_face_for(mode);
-    const AuroraFrame frame = aurora_frame(rect, progress, intensity, face);
-    fill_ambient(painter, rect, face, frame.ambient, glow, held);
-    if (!frame.strong)
-        return;
-
-    stroke_outline(painter, rect, face, with_alpha(glow, frame.border_alpha), AURORA_BORDER_WIDTH,
-                   held);
-
-    QRadialGradient head(frame.head, AURORA_HEAD_RADIUS);
-    head.setColorAt(0.0, with_alpha(secondary, frame.head_secondary_alpha));
-    head.setColorAt(AURORA_HEAD_PRIMARY_STOP, with_alpha(primary, frame.head_primary_alpha));
-    head.setColorAt(1.0, kClear);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(head);
-    painter.drawEllipse(frame.head, AURORA_HEAD_RADIUS, AURORA_HEAD_RADIUS);
-
-    painter.setBrush(QColor(255, 255, 255, frame.spark_alpha));
-    painter.drawEllipse(frame.head, AURORA_SPARK_RADIUS, AURORA_SPARK_RADIUS);
+    paint_aurora_sweep(painter, rect, look_of(progress, primary, secondary, glow, intensity, held),
+                       alert_face_for(mode));
 }
 
 void WatchWindow::_render_particle_sparkles(QPainter& painter, const QRectF& rect, double progress,
                                             const QColor& primary, const QColor& secondary,
                                             const QColor& glow, double intensity,
                                             const QString& mode, HeldAlert* held) {
-    fill_ambient(painter, rect, alert_face_for(mode), sparkle_ambient(rect, progress, intensity),
-                 glow, held);
-    for (int index = 0; index < SPARKLE_COUNT; ++index) {
-        const SparkleParticle particle = sparkle_particle(rect, progress, intensity, index);
-        if (!particle.drawn)
-            continue;
-        const QColor& colour = particle.secondary_colour ? secondary : primary;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(with_alpha(colour, particle.alpha));
-        painter.drawEllipse(particle.position, particle.size, particle.size);
-        if (!particle.cross)
-            continue;
-        const double arm = 2.0 * particle.size;
-        const QPointF at = particle.position;
-        painter.setPen(QPen(QColor(255, 255, 255, particle.cross_alpha), 1.0));
-        painter.drawLine(QLineF(at.x() - arm, at.y(), at.x() + arm, at.y()));
-        painter.drawLine(QLineF(at.x(), at.y() - arm, at.x(), at.y() + arm));
-    }
+    paint_particle_sparkles(painter, rect,
+                            look_of(progress, primary, secondary, glow, intensity, held),
+                            alert_face_for(mode));
 }
 
 void WatchWindow::_render_breathing_halo(QPainter& painter, const QRectF& rect, double progress,
-                                         const QColor& primary, const QColor& /*secondary*/,
+                                         const QColor& primary, const QColor& secondary,
                                          const QColor& glow, double intensity,
                                          const QString& mode) {
-    const HaloFrame frame = halo_frame(rect, progress, intensity);
-    if (!frame.drawn)
-        return;
-    const AlertFace face = alert_face_for(mode);
-
-    QRadialGradient aura(rect.center(), frame.radius);
-    aura.setColorAt(0.0, with_alpha(glow, frame.glow_alpha));
-    aura.setColorAt(HALO_PRIMARY_STOP, with_alpha(primary, frame.primary_alpha));
-    aura.setColorAt(1.0, kClear);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(aura);
-    draw_outline(painter, rect, face);
-
-    stroke_outline(painter, rect, face, with_alpha(primary, frame.border_alpha),
-                   frame.border_width);
+    paint_breathing_halo(painter, rect,
+                         look_of(progress, primary, secondary, glow, intensity, nullptr),
+                         alert_face_for(mode));
 }
 
 void WatchWindow::_render_holographic_scan(QPainter& painter, const QRectF& rect, double progress,
                                            const QColor& primary, const QColor& secondary,
                                            const QColor& glow, double intensity,
                                            const QString& mode, HeldAlert* held) {
-    const AlertFace face = alert_face_for(mode);
-    const ScanFrame frame = scan_frame(rect, progress, intensity);
-    {
-        const PainterStateGuard clip_guard(painter);
-        // Within a window paint no clip is set here, so this is the face outline alone; a
-        // caller that clips (a gallery tile, say) keeps its own bounds.
-        painter.setClipPath(outline_path(rect, face), Qt::IntersectClip);
-
-        QLinearGradient curtain(0.0, frame.curtain.top(), 0.0, frame.y);
-        curtain.setColorAt(0.0, kClear);
-        curtain.setColorAt(1.0, with_alpha(glow, frame.curtain_alpha));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(curtain);
-        painter.drawRect(frame.curtain);
-
-        QLinearGradient laser(rect.left(), 0.0, rect.right(), 0.0);
-        laser.setColorAt(0.0, with_alpha(primary, 0));
-        laser.setColorAt(0.2, with_alpha(secondary, frame.core_alpha));
-        laser.setColorAt(0.5, QColor(255, 255, 255, frame.centre_alpha));
-        laser.setColorAt(0.8, with_alpha(secondary, frame.core_alpha));
-        laser.setColorAt(1.0, with_alpha(primary, 0));
-        painter.setPen(QPen(QBrush(laser), SCAN_LINE_WIDTH));
-        painter.drawLine(QPointF(rect.left(), frame.y), QPointF(rect.right(), frame.y));
-    }
-    stroke_outline(painter, rect, face, with_alpha(primary, frame.border_alpha), SCAN_BORDER_WIDTH,
-                   held);
+    paint_holographic_scan(painter, rect,
+                           look_of(progress, primary, secondary, glow, intensity, held),
+                           alert_face_for(mode));
 }
 
 void WatchWindow::_paint_face(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
