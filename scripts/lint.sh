@@ -3,13 +3,14 @@
 # bench/ and tools/, and clang-tidy (the committed .clang-tidy) on src/.
 #
 #   scripts/lint.sh [build folder]      (default: build; it needs compile_commands.json)
+#   VELVIX_LINT_JOBS=N                  clang-tidy processes at once (default: every core)
 #
 # Exits non-zero when either finds something.
 set -u
 cd "$(dirname "$0")/.."
 
 build_dir=${1:-build}
-jobs=$(nproc)
+jobs=${VELVIX_LINT_JOBS:-$(nproc)}
 status=0
 
 mapfile -t all_sources < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' \

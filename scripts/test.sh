@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Velvix with its tests and runs every test: the normal build (build/), the whole suite
 # again under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/, built with clang),
-# and a bounded libFuzzer run of the settings load. Extra arguments go to every ctest run.
+# bounded libFuzzer runs of the settings load, and the style and static checks of
+# scripts/lint.sh. Extra arguments go to every ctest run.
 #
 #   VELVIX_SANITIZERS=0      only the normal build and its tests
 #   VELVIX_FUZZ_SECONDS=N    fuzz each window target for N seconds (default 60; 0: no fuzzing)
@@ -27,6 +28,8 @@ packages=("${VELVIX_BUILD_PACKAGES[@]}" "${VELVIX_TEST_PACKAGES[@]}")
 [ "$sanitizers" = 0 ] || packages+=("${VELVIX_SANITIZER_PACKAGES[@]}")
 velvix_require_packages "${packages[@]}"
 
+# Warnings fail the test command's builds; a build of one's own keeps them warnings.
+VELVIX_CMAKE_ARGS=(-DVELVIX_WERROR=ON)
 velvix_build
 velvix_say "build done after $SECONDS s"
 normal_dir="$VELVIX_BUILD_DIR"
@@ -38,7 +41,7 @@ if [ "$sanitizers" != 0 ]; then
     # and line, and the build costs a third less than with full debug information, which a
     # two-core machine feels.
     VELVIX_CMAKE_ARGS=(-DCMAKE_CXX_COMPILER=clang++ -DVELVIX_SANITIZE=ON -DVELVIX_BUILD_BENCH=OFF
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        -DVELVIX_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG")
     velvix_build
     velvix_say "sanitizer build done after $SECONDS s"
@@ -146,6 +149,11 @@ else
 fi
 ctest --test-dir "$normal_dir" --output-on-failure -L soak "$@" >"$logs/soak" 2>&1 &
 soak_pid=$!
+# The style and static checks, beside the soaks on a quarter of the cores: clang-tidy spends
+# most of its time reading the toolkit's headers, and the soaks leave the machine half idle.
+VELVIX_LINT_JOBS=$((jobs / 4 > 0 ? jobs / 4 : 1)) \
+    "$VELVIX_ROOT/scripts/lint.sh" "$normal_dir" >"$logs/lint" 2>&1 &
+lint_pid=$!
 if [ "$sanitizers" != 0 ]; then
     ctest --test-dir "$asan_dir" --output-on-failure -L soak "$@" >"$logs/asan-soak" 2>&1 &
     asan_soak_pid=$!
@@ -168,6 +176,11 @@ if [ "$sanitizers" != 0 ]; then
     cat "$logs/asan-soak"
     [ "$status" = 0 ] || failures+=("soak under the sanitizers")
 fi
+status=0
+wait "$lint_pid" || status=$?
+printf '\n=== style and static checks (%s) ===\n' "$normal_dir"
+cat "$logs/lint"
+[ "$status" = 0 ] || failures+=("style and static checks")
 status=0
 wait "$soak_pid" || status=$?
 printf '\n=== soak (%s) ===\n' "$normal_dir"
