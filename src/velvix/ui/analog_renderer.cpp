@@ -62,7 +62,7 @@ void draw_hand_polygon(QPainter& painter, const QPointF& c, qreal angle, const Q
     painter.translate(c);
     painter.rotate(angle);
     const QColor color = color_of(fill);
-    painter.setPen(QPen(color.darker(120), 1));
+    painter.setPen(QPen(color.darker(120), HAND_OUTLINE_PEN_WIDTH));
     painter.setBrush(color);
     painter.drawPolygon(shape);
 }
@@ -557,10 +557,11 @@ void AnalogRenderer::_render_second_hand(QPainter& painter, const QPointF& c, qr
     painter.translate(c);
     painter.rotate(angle);
     const QColor color = color_of(theme.second_hand_color);
-    painter.setPen(QPen(color, 1.8));
+    painter.setPen(QPen(color, SECOND_HAND_PEN_WIDTH));
     painter.drawLine(0, whole(0.22 * length), 0, whole(-length));
     painter.setBrush(color);
-    painter.drawEllipse(QPointF(0, 0.14 * length), 4.5, 4.5);
+    painter.drawEllipse(QPointF(0, 0.14 * length), SECOND_HAND_COUNTERWEIGHT_RADIUS,
+                        SECOND_HAND_COUNTERWEIGHT_RADIUS);
 }
 
 void AnalogRenderer::_render_center_cap(QPainter& painter, const QPointF& c, qreal radius,
@@ -618,7 +619,7 @@ void AnalogRenderer::_render_quorvane_complications(QPainter& painter, const QPo
     painter.drawEllipse(sun, 0.065 * r, 0.065 * r);
 
     const QRectF display = mini_display_rect(c, r);
-    painter.setPen(QPen(color_of(QStringLiteral("#38BDF8")), 1.5));
+    painter.setPen(QPen(color_of(QStringLiteral("#38BDF8")), MINI_DISPLAY_PEN_WIDTH));
     painter.setBrush(color_of(QStringLiteral("#081226")));
     painter.drawRoundedRect(display, 5, 5);
     draw_dial_text(painter, mini_display_dial_text(c, r, snapshot));
@@ -650,7 +651,7 @@ void AnalogRenderer::_draw_single_gear(QPainter& painter, const QPointF& center,
     painter.translate(center);
     painter.rotate(rotation);
     const QColor base = color_of(color);
-    painter.setPen(QPen(base.lighter(120), 1.5));
+    painter.setPen(QPen(base.lighter(120), GEAR_RIM_PEN_WIDTH));
     painter.setBrush(base.darker(110));
     painter.drawPolygon(gear_outline(radius, teeth));
     painter.setBrush(color_of(QStringLiteral("#1F150C")));

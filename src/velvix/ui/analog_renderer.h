@@ -14,6 +14,13 @@ class QPainter;
 
 namespace velvix {
 
+// Pens and sizes of the parts that move; the repaint regions of a tick are sized from them.
+inline constexpr qreal HAND_OUTLINE_PEN_WIDTH = 1.0;
+inline constexpr qreal SECOND_HAND_PEN_WIDTH = 1.8;
+inline constexpr qreal SECOND_HAND_COUNTERWEIGHT_RADIUS = 4.5;
+inline constexpr qreal GEAR_RIM_PEN_WIDTH = 1.5;
+inline constexpr qreal MINI_DISPLAY_PEN_WIDTH = 1.5;
+
 struct AnalogTheme;
 struct TimeSnapshot;
 

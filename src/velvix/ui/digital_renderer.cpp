@@ -24,7 +24,6 @@ constexpr qreal SHADOW_PEN_WIDTH = 6.0;
 constexpr int GLASS_BORDER_ALPHA = 180;
 constexpr int GLOW_ALPHA = 45;
 constexpr qreal GLOW_PEN_WIDTH = 5.0;
-constexpr qreal TIME_LETTER_SPACING = 1.5;
 
 // Sizes and offsets of the base card; the scale multiplies them.
 constexpr qreal HEADER_POINT_SIZE = 8;

@@ -10,6 +10,9 @@ class QPainter;
 
 namespace velvix {
 
+// The time text's letter spacing; the repaint region of a changed digit is measured with it.
+inline constexpr qreal TIME_LETTER_SPACING = 1.5;
+
 struct DigitalTheme;
 struct TimeSnapshot;
 

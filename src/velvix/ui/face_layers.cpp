@@ -21,7 +21,6 @@ namespace velvix {
 namespace {
 
 constexpr qreal METERS_PER_INCH = 0.0254;
-constexpr qreal GEAR_PEN_WIDTH = 1.5;
 constexpr qreal GEAR_HUB_SHARE = 0.35;
 
 // A transparent image the size of the window in device pixels, at the window's ratio and
@@ -150,7 +149,7 @@ const GearShape& FaceLayers::_gear_shape(int index, qreal radius, int teeth) {
     shape.body = QPainterPath();
     shape.body.addPolygon(gear_outline(radius, teeth));
     shape.body.closeSubpath();
-    QPainterPathStroker stroker(QPen(Qt::black, GEAR_PEN_WIDTH));
+    QPainterPathStroker stroker(QPen(Qt::black, GEAR_RIM_PEN_WIDTH));
     shape.rim = stroker.createStroke(shape.body);
     return shape;
 }
@@ -175,7 +174,7 @@ void FaceLayers::_paint_gears(QPainter& painter, const QRectF& rect, const TimeS
         const QColor rim = colour.lighter(120);
         painter.fillPath(shape.body, colour.darker(110));
         painter.fillPath(shape.rim, rim);
-        painter.setPen(QPen(rim, GEAR_PEN_WIDTH));
+        painter.setPen(QPen(rim, GEAR_RIM_PEN_WIDTH));
         painter.setBrush(QColor::fromString(QStringLiteral("#1F150C")));
         painter.drawEllipse(QPointF(0, 0), GEAR_HUB_SHARE * at.radius, GEAR_HUB_SHARE * at.radius);
     }

@@ -26,12 +26,6 @@ constexpr qreal AA_MARGIN = 2.0;
 // Boxes along a hand are at most this long, so a hand at 45° is covered by a narrow chain
 // instead of one box of half the face.
 constexpr qreal HAND_PIECE_LENGTH = 24.0;
-constexpr qreal SECOND_HAND_PEN = 1.8;
-constexpr qreal COUNTERWEIGHT_RADIUS = 4.5;
-constexpr qreal HAND_OUTLINE_PEN = 1.0;
-constexpr qreal GEAR_PEN = 1.5;
-constexpr qreal MINI_DISPLAY_PEN = 1.5;
-constexpr qreal TIME_LETTER_SPACING = 1.5;
 // Glyphs of the time font reach this share of their pixel size beyond their advance box.
 constexpr qreal GLYPH_OVERHANG = 0.15;
 constexpr qreal POINTS_PER_INCH = 72.0;
@@ -128,29 +122,32 @@ QRegion analog_damage(const FrameKey& painted, const FrameKey& next) {
     QRegion damage;
     if (second_shift >= along) {
         const qreal l = g.second_hand_length;
-        damage += swept_hand_region(g.center, -0.22 * l, l, SECOND_HAND_PEN / 2,
+        damage += swept_hand_region(g.center, -0.22 * l, l, SECOND_HAND_PEN_WIDTH / 2,
                                     painted.second_angle, next.second_angle);
         const qreal weight = 0.14 * l;
-        damage += swept_hand_region(
-            g.center, -weight - COUNTERWEIGHT_RADIUS, -weight + COUNTERWEIGHT_RADIUS,
-            COUNTERWEIGHT_RADIUS + SECOND_HAND_PEN / 2, painted.second_angle, next.second_angle);
+        damage += swept_hand_region(g.center, -weight - SECOND_HAND_COUNTERWEIGHT_RADIUS,
+                                    -weight + SECOND_HAND_COUNTERWEIGHT_RADIUS,
+                                    SECOND_HAND_COUNTERWEIGHT_RADIUS + SECOND_HAND_PEN_WIDTH / 2,
+                                    painted.second_angle, next.second_angle);
     }
     if (hands_stepped) {
         const qreal ml = g.minute_hand_length;
-        damage += swept_hand_region(g.center, -0.18 * ml, ml, 0.04 * ml + HAND_OUTLINE_PEN / 2,
-                                    painted.minute_angle, next.minute_angle);
+        damage +=
+            swept_hand_region(g.center, -0.18 * ml, ml, 0.04 * ml + HAND_OUTLINE_PEN_WIDTH / 2,
+                              painted.minute_angle, next.minute_angle);
         const qreal hl = g.hour_hand_length;
-        damage += swept_hand_region(g.center, -0.15 * hl, hl, 0.06 * hl + HAND_OUTLINE_PEN / 2,
-                                    painted.hour_angle, next.hour_angle);
+        damage +=
+            swept_hand_region(g.center, -0.15 * hl, hl, 0.06 * hl + HAND_OUTLINE_PEN_WIDTH / 2,
+                              painted.hour_angle, next.hour_angle);
     }
     if (gear_shift >= VISIBLE_STEP_DEVICE_PX) {
         for (const Gear gear : {Gear::Large, Gear::Small}) {
             const GearPlacement at = gear_placement(gear, g.center, r, next.gear_seconds);
-            damage += circle_box(at.center, at.radius + GEAR_PEN / 2 + AA_MARGIN);
+            damage += circle_box(at.center, at.radius + GEAR_RIM_PEN_WIDTH / 2 + AA_MARGIN);
         }
     }
     if (display_changed)
-        damage += inflated(mini_display_rect(g.center, r), MINI_DISPLAY_PEN / 2 + AA_MARGIN);
+        damage += inflated(mini_display_rect(g.center, r), MINI_DISPLAY_PEN_WIDTH / 2 + AA_MARGIN);
     return damage;
 }
 
