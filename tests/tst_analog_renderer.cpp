@@ -208,6 +208,8 @@ private slots:
     void gear_outline_shape();
     void gear_rotation_values_data();
     void gear_rotation_values();
+    void gear_steps_data();
+    void gear_steps();
     void gear_turns_whole_pitches_data();
     void gear_turns_whole_pitches();
     void gear_placements();
@@ -488,6 +490,45 @@ void TestAnalogRenderer::gear_rotation_values() {
     QFETCH(TimeSnapshot, snapshot);
     QVERIFY(std::abs(gear_rotation(Gear::Large, snapshot) - column<qreal>("large")) < 1e-9);
     QVERIFY(std::abs(gear_rotation(Gear::Small, snapshot) - column<qreal>("small")) < 1e-9);
+}
+
+void TestAnalogRenderer::gear_steps_data() {
+    QTest::addColumn<qreal>("device_dial_radius");
+    QTest::addColumn<int>("steps");
+    // The second hand's tip travels furthest in a pitch: 12.86 degrees at 0.84 / 0.92 r.
+    QTest::newRow("scale 1.0") << 112.24 << 46;
+    QTest::newRow("scale 2.0") << 224.48 << 92;
+    QTest::newRow("scale 2.0 at ratio 2") << 448.96 << 184;
+    QTest::newRow("a dial too small to draw") << 0.0 << 1;
+}
+
+void TestAnalogRenderer::gear_steps() {
+    QFETCH(qreal, device_dial_radius);
+    QFETCH(int, steps);
+    QCOMPARE(gear_steps_per_pitch(device_dial_radius), steps);
+
+    // Neither a tooth tip nor the second hand's tip moves more than half a pixel from one
+    // step to the next.
+    const qreal step_seconds = gear_step_seconds(1, steps);
+    const auto radians = [](qreal degrees) {
+        return std::abs(degrees) * std::numbers::pi / 180;
+    };
+    for (const Gear gear : {Gear::Large, Gear::Small}) {
+        const GearPlacement at = gear_placement(gear, QPointF(), device_dial_radius, 0);
+        QVERIFY(radians(gear_rotation(gear, step_seconds)) * at.radius <=
+                GEAR_STEP_DEVICE_PX + 1e-9);
+    }
+    const qreal second_hand = 0.84 / 0.92 * device_dial_radius;
+    QVERIFY(radians(6 * step_seconds) * second_hand <= GEAR_STEP_DEVICE_PX + 1e-9);
+    // A step begins where the one before it ends, also on the minute's whole pitches (every
+    // 15 s), and a minute holds 28 pitches of steps.
+    for (const int step : {0, 1, steps - 1, 7 * steps, 28 * steps - 1}) {
+        const qreal begins = gear_step_seconds(step, steps);
+        QCOMPARE(gear_step(begins, steps), step);
+        QCOMPARE(gear_step(begins + 0.999 * step_seconds, steps), step);
+    }
+    QCOMPARE(gear_step(15.0, steps), 7 * steps);
+    QCOMPARE(gear_step(59.999, steps), 28 * steps - 1);
 }
 
 void TestAnalogRenderer::gear_turns_whole_pitches_data() {
@@ -1296,8 +1337,27 @@ void TestAnalogRenderer::gears_turn_in_the_face() {
     // The stepping second hand does not stop the gears: milliseconds count.
     options.smooth_seconds = false;
     QVERIFY(ring_difference(at(7, 5, 30, 0), at(7, 5, 30, 500)) > 100);
-    // No jump at the minute boundary.
-    QCOMPARE(ring_difference(at(7, 5, 59, 999), at(7, 6, 0, 0)), 0);
+    // No jump at the minute boundary: the step to 0:00 changes the rings no more than the
+    // step from one pitch to the next within the minute (2.142 s to 2.143 s here), where half
+    // a pitch changes four times as many pixels.
+    const int across_minute = ring_difference(at(7, 5, 59, 999), at(7, 6, 0, 0));
+    const int across_pitch = ring_difference(at(7, 5, 2, 142), at(7, 5, 2, 143));
+    QVERIFY(across_pitch > 0);
+    // A step draws the gears as the same step of any other pitch does (the hands differ).
+    const auto gears_at = [](const TimeSnapshot& when) {
+        QImage image(260, 260, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        AnalogRenderer::render_complication(painter, QRectF(0, 0, 260, 260), when,
+                                            theme("steampunk_gear"));
+        painter.end();
+        return image;
+    };
+    QCOMPARE(gears_at(at(7, 5, 59, 999)), gears_at(at(7, 5, 2, 142)));
+    QVERIFY(gears_at(at(7, 5, 59, 999)) != gears_at(at(7, 6, 0, 0)));
+    QVERIFY2(across_minute <= across_pitch + 20,
+             qPrintable(u"%1 pixels changed at the minute, %2 at a pitch"_s.arg(across_minute)
+                            .arg(across_pitch)));
 }
 
 void TestAnalogRenderer::mini_display_data() {

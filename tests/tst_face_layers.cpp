@@ -45,6 +45,7 @@ TimeSnapshot at(int hour, int minute, int second, int millisecond) {
 // every hand and both gears move.
 const TimeSnapshot kBefore = at(9, 59, 59, 600);
 const TimeSnapshot kAfter = at(10, 0, 0, 250);
+const TimeSnapshot kLater = at(10, 0, 15, 250);
 
 QImage surface(const QSize& size, qreal ratio) {
     QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -173,7 +174,7 @@ void TestFaceLayers::layered_frames_match_a_full_render() {
         s.theme = theme;
         s.show_seconds = seconds;
         // The first paint of a glyph differs at its edges from later ones.
-        for (const TimeSnapshot& when : {kBefore, kAfter})
+        for (const TimeSnapshot& when : {kBefore, kAfter, kLater})
             reference(s, size, ratio, when, true);
         const QImage want = reference(s, size, ratio, kAfter, false);
 
@@ -219,6 +220,18 @@ void TestFaceLayers::layered_frames_match_a_full_render() {
         const QString alerted = difference(whole, reference(s, size, ratio, kAfter, true));
         QVERIFY2(alerted.isEmpty(),
                  qPrintable(QStringLiteral("alert, seconds %1: ").arg(seconds) + alerted));
+
+        // Moving parts held by their step of a pitch (the gears) are laid down again a whole
+        // number of pitches later, 15 s on, where the renderer draws them afresh.
+        whole.fill(Qt::transparent);
+        {
+            QPainter painter(&whole);
+            switch_on_hints(painter);
+            layers.paint(painter, rect, kLater, s);
+        }
+        const QString later = difference(whole, reference(s, size, ratio, kLater, false));
+        QVERIFY2(later.isEmpty(),
+                 qPrintable(QStringLiteral("15 s later, seconds %1: ").arg(seconds) + later));
     }
 }
 

@@ -155,23 +155,27 @@ void TestFrameDecision::decides_by_table_data() {
     row("analog smooth setting", analog("classic_swiss"), at(10, 15, 7),
         analog("classic_swiss", true, false), at(10, 15, 7), Repaint::Whole);
 
-    // The gears turn with the milliseconds even without a second hand; the large one's teeth
-    // (39.3 px out) move half a pixel in 61 ms.
+    // The gears turn even without a second hand, in steps as fine as the sweep's half pixel:
+    // 46 steps of 46.6 ms to a pitch here. Step 151 runs from 7.034 s to 7.081 s.
     const QPoint large_gear(130 - 31, 130 - 25);
     const QPoint small_gear(130 + 36, 130 + 28);
-    row("gears still", analog("steampunk_gear", false), at(10, 15, 7, 0),
-        analog("steampunk_gear", false), at(10, 15, 7, 40), Repaint::Nothing);
+    row("gears within a step", analog("steampunk_gear", false), at(10, 15, 7, 40),
+        analog("steampunk_gear", false), at(10, 15, 7, 75), Repaint::Nothing);
     row("gears turn", analog("steampunk_gear", false), at(10, 15, 7, 0),
         analog("steampunk_gear", false), at(10, 15, 7, 100), Repaint::Region, large_gear,
         QPoint(130, 240));
-    row("gears across the minute", analog("steampunk_gear", false), at(10, 15, 59, 999),
-        analog("steampunk_gear", false), at(10, 16, 0, 0), Repaint::Region, on_hand(90, 96),
-        small_gear);
-    // The gears cost far more than the hand: a sweep that is due (50 ms) leaves gears that have
-    // moved less than a step (0.41 px) for a paint of their own.
-    row("sweep leaves the gears", analog("steampunk_gear"), at(10, 15, 7, 0),
-        analog("steampunk_gear"), at(10, 15, 7, 50), Repaint::Region, on_hand(tip - 2, 42.3),
-        large_gear);
+    row("gears step at the minute", analog("steampunk_gear", false), at(10, 15, 59, 999),
+        analog("steampunk_gear", false), at(10, 16, 0, 0), Repaint::Region, small_gear,
+        QPoint(130, 240));
+    row("minute hand at the minute", analog("steampunk_gear", false), at(10, 15, 59, 999),
+        analog("steampunk_gear", false), at(10, 16, 0, 0), Repaint::Region, on_hand(90, 96));
+    // Within a step the sweep has not moved half a pixel; a step takes it along however
+    // little it moved, so the hand needs no paints of its own.
+    row("sweep within a step", analog("steampunk_gear"), at(10, 15, 7, 40),
+        analog("steampunk_gear"), at(10, 15, 7, 75), Repaint::Nothing);
+    row("a step takes the sweep along", analog("steampunk_gear"), at(10, 15, 7, 30),
+        analog("steampunk_gear"), at(10, 15, 7, 40), Repaint::Region, on_hand(tip - 2, 42.2),
+        QPoint(130, 240));
     // The maker's mini display shows the minute, 0.39 r above C.
     row("mini display next minute", analog("quorvane_chronometer", false), at(10, 15, 59, 990),
         analog("quorvane_chronometer", false), at(10, 16, 0, 0), Repaint::Region, QPoint(130, 86),

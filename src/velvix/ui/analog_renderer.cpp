@@ -3,6 +3,7 @@
 #include "velvix/config.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/themes/base_theme.h"
+#include "velvix/ui/device_scale.h"
 #include "velvix/ui/face_outline.h"
 #include "velvix/ui/painter_state_guard.h"
 
@@ -21,6 +22,10 @@
 namespace velvix {
 
 namespace {
+
+// Of the face radius R: the dial radius r and the second hand.
+constexpr qreal DIAL_SHARE = 0.92;
+constexpr qreal SECOND_HAND_SHARE = 0.84;
 
 // An outline at least this wide, centred on a circle, covers the whole pixels on both sides
 // of the circle: each reaches at most half a diagonal (0.71) from it.
@@ -102,10 +107,10 @@ AnalogGeometry analog_geometry(const QRectF& rect) {
     AnalogGeometry geometry;
     geometry.center = rect.center();
     geometry.face_radius = face_bezel_radius(rect);
-    geometry.dial_radius = 0.92 * geometry.face_radius;
+    geometry.dial_radius = DIAL_SHARE * geometry.face_radius;
     geometry.hour_hand_length = 0.55 * geometry.face_radius;
     geometry.minute_hand_length = 0.78 * geometry.face_radius;
-    geometry.second_hand_length = 0.84 * geometry.face_radius;
+    geometry.second_hand_length = SECOND_HAND_SHARE * geometry.face_radius;
     geometry.cap_radius = 0.08 * geometry.face_radius;
     return geometry;
 }
@@ -312,6 +317,38 @@ QList<DialText> dial_texts(const QPointF& center, qreal dial_radius, const Analo
 
 qreal gear_seconds(const TimeSnapshot& snapshot) {
     return snapshot.second + snapshot.millisecond / 1000.0;
+}
+
+int gear_steps_per_pitch(qreal device_dial_radius) {
+    const auto steps_for = [](qreal tip_path) {
+        return static_cast<int>(std::ceil(tip_path / GEAR_STEP_DEVICE_PX));
+    };
+    // The smooth second hand's tip covers 6 degrees a second; with the gears as fine as it,
+    // both are drawn in the same paints.
+    const qreal second_hand = SECOND_HAND_SHARE / DIAL_SHARE * device_dial_radius;
+    int steps =
+        std::max(1, steps_for(second_hand * 6.0 * GEAR_PITCH_SECONDS * std::numbers::pi / 180.0));
+    for (const Gear gear : {Gear::Large, Gear::Small}) {
+        const GearPlacement at = gear_placement(gear, QPointF(), device_dial_radius, 0);
+        steps = std::max(steps, steps_for(2 * std::numbers::pi * at.radius / at.teeth));
+    }
+    return steps;
+}
+
+int gear_step(qreal seconds, int steps_per_pitch) {
+    // The nudge keeps a time that lies on a step's start (0 s, 15 s) from rounding into the
+    // step before it.
+    constexpr qreal NUDGE = 1e-9;
+    return static_cast<int>(std::floor(seconds * steps_per_pitch / GEAR_PITCH_SECONDS + NUDGE));
+}
+
+qreal gear_step_seconds(int step, int steps_per_pitch) {
+    return step * GEAR_PITCH_SECONDS / steps_per_pitch;
+}
+
+qreal gear_drawn_seconds(const TimeSnapshot& snapshot, qreal device_dial_radius) {
+    const int steps = gear_steps_per_pitch(device_dial_radius);
+    return gear_step_seconds(gear_step(gear_seconds(snapshot), steps) % steps, steps);
 }
 
 qreal gear_rotation(Gear gear, qreal seconds) {
@@ -637,7 +674,7 @@ void AnalogRenderer::_render_chronograph_subdials(QPainter& painter, const QPoin
 
 void AnalogRenderer::_render_steampunk_gears(QPainter& painter, const QPointF& c, qreal r,
                                              const TimeSnapshot& snapshot) {
-    const qreal seconds = gear_seconds(snapshot);
+    const qreal seconds = gear_drawn_seconds(snapshot, r * device_scale(painter));
     for (const Gear gear : {Gear::Large, Gear::Small}) {
         const GearPlacement placement = gear_placement(gear, c, r, seconds);
         _draw_single_gear(painter, placement.center, placement.radius, placement.teeth,

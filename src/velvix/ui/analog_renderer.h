@@ -123,6 +123,23 @@ struct GearPlacement {
 
 // Seconds within the minute, milliseconds included whatever the second hand does.
 qreal gear_seconds(const TimeSnapshot& snapshot);
+// Both gears look the same again after one tooth pitch, which takes them 15/7 s.
+inline constexpr qreal GEAR_PITCH_SECONDS = 15.0 / 7.0;
+// The gears are drawn at whole steps of a pitch, fine enough that neither a tooth tip nor the
+// smooth second hand's tip moves more than this between two steps: too little to see, a
+// finite set of positions that a caller may hold as images, and a pace at which the second
+// hand can be drawn along with the gears.
+inline constexpr qreal GEAR_STEP_DEVICE_PX = 0.5;
+// Steps per pitch for a dial of `device_dial_radius` device pixels.
+int gear_steps_per_pitch(qreal device_dial_radius);
+// The step, counted from the start of the minute, that `seconds` falls in.
+int gear_step(qreal seconds, int steps_per_pitch);
+// When the step begins, in seconds of the minute: the time the gears are drawn at.
+qreal gear_step_seconds(int step, int steps_per_pitch);
+// The time the gears are drawn at for `snapshot` on a dial of `device_dial_radius`: the start
+// of its step, taken back into the minute's first pitch, where the gears look the same. Every
+// time of one step of the pitch thus gives the very same pixels.
+qreal gear_drawn_seconds(const TimeSnapshot& snapshot, qreal device_dial_radius);
 // Clockwise rotation in degrees after `seconds` of the minute.
 qreal gear_rotation(Gear gear, qreal seconds);
 qreal gear_rotation(Gear gear, const TimeSnapshot& snapshot);

@@ -5,6 +5,7 @@
 #include "velvix/themes/base_theme.h"
 #include "velvix/themes/digital_themes.h"
 #include "velvix/ui/analog_renderer.h"
+#include "velvix/ui/device_scale.h"
 #include "velvix/ui/digital_renderer.h"
 #include "velvix/ui/painter_state_guard.h"
 
@@ -13,6 +14,7 @@
 #include <QPainterPathStroker>
 #include <QPen>
 #include <QRectF>
+#include <QTransform>
 
 #include <cmath>
 
@@ -22,6 +24,10 @@ namespace {
 
 constexpr qreal METERS_PER_INCH = 0.0254;
 constexpr qreal GEAR_HUB_SHARE = 0.35;
+// What the gears' frames may hold at most: every step of a pitch takes 2.8 MB at scale 1.0
+// and 17 MB at 2.0; beyond that (a larger face on a high-density screen) the gears are drawn
+// afresh.
+constexpr qsizetype GEAR_FRAMES_BUDGET_BYTES = qsizetype{24} * 1024 * 1024;
 
 // A transparent image the size of the window in device pixels, at the window's ratio and
 // resolution, so that fonts sized in points come out the same as on the window.
@@ -72,6 +78,9 @@ void FaceLayers::paint(QPainter& painter, const QRectF& rect, const TimeSnapshot
     base.size = rect.size().toSize();
     base.device_pixel_ratio = painter.device()->devicePixelRatioF();
     base.logical_dpi = painter.device()->logicalDpiY();
+    if (settings.mode == FaceMode::Digital ||
+        !AnalogRenderer::has_moving_complication(get_analog_theme(settings.theme)))
+        _gear_steps = {};
     if (settings.mode == FaceMode::Digital)
         _paint_digital(painter, snapshot, base);
     else
@@ -154,40 +163,111 @@ const GearShape& FaceLayers::_gear_shape(int index, qreal radius, int teeth) {
     return shape;
 }
 
-// The gears as the renderer draws them, from outlines built once per size: the stroking of
-// the toothed outline is what made them dear, and it does not change as they turn.
+// One gear as the renderer draws it, from outlines built once per size: the stroking of the
+// toothed outline does not change as it turns.
+void FaceLayers::_draw_gear(QPainter& painter, int index, const QPointF& center, qreal radius,
+                            int teeth, qreal rotation, const QString& colour_text) {
+    const GearShape& shape = _gear_shape(index, radius, teeth);
+    const PainterStateGuard guard(painter);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.translate(center);
+    painter.rotate(rotation);
+    const QColor colour = QColor::fromString(colour_text);
+    const QColor rim = colour.lighter(120);
+    painter.fillPath(shape.body, colour.darker(110));
+    painter.fillPath(shape.rim, rim);
+    painter.setPen(QPen(rim, GEAR_RIM_PEN_WIDTH));
+    painter.setBrush(QColor::fromString(QStringLiteral("#1F150C")));
+    painter.drawEllipse(QPointF(0, 0), GEAR_HUB_SHARE * radius, GEAR_HUB_SHARE * radius);
+}
+
+// The frames of every step for this window, or none where they would cost more memory than
+// drawing the gears costs time, or where the painter turns or shears (then no box of whole
+// pixels holds the same picture).
+GearFrames* FaceLayers::_gear_frames(const QRectF& rect, const QTransform& device) {
+    if (device.type() > QTransform::TxScale || device.m11() != device.m22())
+        return nullptr;
+    const qreal scale = device.m11();
+    const QSize size = rect.size().toSize();
+    const AnalogGeometry geometry = analog_geometry(rect);
+    const int steps = gear_steps_per_pitch(geometry.dial_radius * scale);
+    GearFrames& held = _gear_steps;
+    if (held.size == size && held.device_pixel_ratio == scale && held.steps == steps)
+        return held.frames.empty() ? nullptr : &held;
+
+    held = GearFrames{size, scale, steps, {}, {}};
+    qsizetype bytes = 0;
+    int index = 0;
+    for (const Gear gear : {Gear::Large, Gear::Small}) {
+        const GearPlacement at = gear_placement(gear, geometry.center, geometry.dial_radius, 0);
+        const QPointF middle = device.map(at.center);
+        const qreal reach = (at.radius + GEAR_RIM_PEN_WIDTH / 2) * scale + 2;
+        const QRect box(QPoint(static_cast<int>(std::floor(middle.x() - reach)),
+                               static_cast<int>(std::floor(middle.y() - reach))),
+                        QPoint(static_cast<int>(std::ceil(middle.x() + reach)),
+                               static_cast<int>(std::ceil(middle.y() + reach))));
+        held.boxes[index++] = box;
+        bytes += qsizetype{4} * box.width() * box.height() * steps;
+    }
+    if (bytes > GEAR_FRAMES_BUDGET_BYTES)
+        return nullptr;
+    held.frames.resize(std::size_t{2} * static_cast<std::size_t>(steps));
+    return &held;
+}
+
+// The gears as the renderer draws them. A gear's outline costs far more to fill than its
+// frame costs to lay down, and a pitch has few steps, so each step is drawn once.
 void FaceLayers::_paint_gears(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot) {
     const AnalogGeometry geometry = analog_geometry(rect);
     if (!geometry.is_drawable())
         return;
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const qreal seconds = gear_seconds(snapshot);
+    const QTransform device = painter.deviceTransform();
+    const qreal seconds =
+        gear_drawn_seconds(snapshot, geometry.dial_radius * device_scale(painter));
+    GearFrames* held = _gear_frames(rect, device);
     int index = 0;
     for (const Gear gear : {Gear::Large, Gear::Small}) {
         const GearPlacement at =
             gear_placement(gear, geometry.center, geometry.dial_radius, seconds);
-        const GearShape& shape = _gear_shape(index++, at.radius, at.teeth);
-        const PainterStateGuard guard(painter);
-        painter.translate(at.center);
-        painter.rotate(at.rotation);
-        const QColor colour = QColor::fromString(at.color);
-        const QColor rim = colour.lighter(120);
-        painter.fillPath(shape.body, colour.darker(110));
-        painter.fillPath(shape.rim, rim);
-        painter.setPen(QPen(rim, GEAR_RIM_PEN_WIDTH));
-        painter.setBrush(QColor::fromString(QStringLiteral("#1F150C")));
-        painter.drawEllipse(QPointF(0, 0), GEAR_HUB_SHARE * at.radius, GEAR_HUB_SHARE * at.radius);
+        if (held == nullptr) {
+            _draw_gear(painter, index++, at.center, at.radius, at.teeth, at.rotation, at.color);
+            continue;
+        }
+        const int phase = gear_step(seconds, held->steps);
+        QImage& frame = held->frames[static_cast<std::size_t>(index * held->steps + phase)];
+        const QRect& box = held->boxes[index];
+        if (frame.isNull()) {
+            frame = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
+            frame.fill(Qt::transparent);
+            QPainter on_frame(&frame);
+            // The window's own mapping, moved by whole pixels: every edge falls where it
+            // falls on the window.
+            on_frame.setTransform(device * QTransform::fromTranslate(-box.x(), -box.y()));
+            _draw_gear(on_frame, index, at.center, at.radius, at.teeth, at.rotation, at.color);
+            frame.setDevicePixelRatio(held->device_pixel_ratio);
+        }
+        painter.drawImage(device.inverted().map(QPointF(box.topLeft())), frame);
+        ++index;
     }
 }
 
+qsizetype GearFrames::bytes() const {
+    qsizetype total = 0;
+    for (const QImage& frame : frames)
+        total += frame.sizeInBytes();
+    return total;
+}
+
 qsizetype FaceLayers::held_bytes() const {
-    return _under.image.sizeInBytes() + _over.image.sizeInBytes() + _hands.image.sizeInBytes();
+    return _under.image.sizeInBytes() + _over.image.sizeInBytes() + _hands.image.sizeInBytes() +
+           _gear_steps.bytes();
 }
 
 void FaceLayers::release() {
     _under = {};
     _over = {};
     _hands = {};
+    _gear_steps = {};
 }
 
 } // namespace velvix

@@ -8,9 +8,11 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QPainter;
 class QRectF;
+class QTransform;
 
 namespace velvix {
 
@@ -41,6 +43,19 @@ struct GearShape {
     QPainterPath rim;
 };
 
+// The gears drawn at every step of one pitch, each in a box of whole device pixels at the
+// place the gear takes on the window, so that laying a frame over the dial gives the pixels
+// that drawing the gear there gives. Frames are drawn when first needed.
+struct GearFrames {
+    QSize size;
+    qreal device_pixel_ratio = 0.0;
+    int steps = 0;
+    QRect boxes[2];
+    // By gear, then step.
+    std::vector<QImage> frames;
+    qsizetype bytes() const;
+};
+
 // The window's face, painted from held images of what stays still with the moving parts drawn
 // fresh on top, in the renderers' order. The images are rebuilt when their key changes.
 class FaceLayers {
@@ -61,7 +76,10 @@ private:
     void _paint_analog(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
                        const LayerKey& base);
     void _paint_gears(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot);
+    void _draw_gear(QPainter& painter, int index, const QPointF& center, qreal radius, int teeth,
+                    qreal rotation, const QString& colour);
     const GearShape& _gear_shape(int index, qreal radius, int teeth);
+    GearFrames* _gear_frames(const QRectF& rect, const QTransform& device);
 
     // What lies under the moving parts; what lies over a moving complication or the time text;
     // and a copy of one of them with what changes once a second drawn in (the time text, or
@@ -70,6 +88,7 @@ private:
     Held _over;
     Held _hands;
     GearShape _gears[2];
+    GearFrames _gear_steps;
 };
 
 } // namespace velvix

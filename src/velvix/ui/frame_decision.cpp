@@ -35,8 +35,7 @@ qreal radians(qreal degrees) {
     return degrees * std::numbers::pi / 180.0;
 }
 
-// The smaller angle between two directions, in degrees, taking `period` as a full turn of the
-// shape (a gear looks the same after one tooth pitch).
+// The smaller angle between two directions, in degrees, taking `period` as a full turn.
 qreal angular_distance(qreal a, qreal b, qreal period) {
     const qreal d = std::fmod(std::abs(a - b), period);
     return std::min(d, period - d);
@@ -100,27 +99,22 @@ QRegion analog_damage(const FrameKey& painted, const FrameKey& next) {
     // The hour and minute hands step with whole seconds; any step of theirs changes pixels.
     const bool hands_stepped =
         painted.minute_angle != next.minute_angle || painted.hour_angle != next.hour_angle;
-    qreal gear_shift = 0;
-    if (complication == Complication::SteampunkGears) {
-        for (const Gear gear : {Gear::Large, Gear::Small}) {
-            const GearPlacement from = gear_placement(gear, g.center, r, painted.gear_seconds);
-            const GearPlacement to = gear_placement(gear, g.center, r, next.gear_seconds);
-            const qreal moved = angular_distance(from.rotation, to.rotation, 360.0 / to.teeth);
-            gear_shift = std::max(gear_shift, device_shift(moved, to.radius, dpr));
-        }
-    }
+    // The gears are drawn at whole steps, each too small to see alone.
+    const bool gears_stepped =
+        complication == Complication::SteampunkGears && painted.gear_seconds != next.gear_seconds;
     const bool display_changed =
         complication == Complication::Quorvane && painted.mini_display != next.mini_display;
 
-    if (!(second_shift >= VISIBLE_STEP_DEVICE_PX || gear_shift >= VISIBLE_STEP_DEVICE_PX ||
-          hands_stepped || display_changed))
+    if (!(second_shift >= VISIBLE_STEP_DEVICE_PX || gears_stepped || hands_stepped ||
+          display_changed))
         return {};
-    // Once a frame is painted, a second hand that has moved half a step goes along with it, so
-    // that the gears' paints also serve the hand. The gears cost far more to draw than the
-    // hand, so they wait for a whole step of their own.
-    const qreal along = VISIBLE_STEP_DEVICE_PX / 2;
+    // Once a frame is painted, a second hand that has moved half a step goes along with it.
+    // The gears step as finely as the hand sweeps, so the hand always goes with them and the
+    // two need no paints apart.
+    const bool hand_along =
+        gears_stepped ? second_shift > 0 : second_shift >= VISIBLE_STEP_DEVICE_PX / 2;
     QRegion damage;
-    if (second_shift >= along) {
+    if (hand_along) {
         const qreal l = g.second_hand_length;
         damage += swept_hand_region(g.center, -0.22 * l, l, SECOND_HAND_PEN_WIDTH / 2,
                                     painted.second_angle, next.second_angle);
@@ -140,7 +134,7 @@ QRegion analog_damage(const FrameKey& painted, const FrameKey& next) {
             swept_hand_region(g.center, -0.15 * hl, hl, 0.06 * hl + HAND_OUTLINE_PEN_WIDTH / 2,
                               painted.hour_angle, next.hour_angle);
     }
-    if (gear_shift >= VISIBLE_STEP_DEVICE_PX) {
+    if (gears_stepped) {
         for (const Gear gear : {Gear::Large, Gear::Small}) {
             const GearPlacement at = gear_placement(gear, g.center, r, next.gear_seconds);
             damage += circle_box(at.center, at.radius + GEAR_RIM_PEN_WIDTH / 2 + AA_MARGIN);
@@ -173,7 +167,8 @@ FrameKey frame_key(const TimeSnapshot& snapshot, const FaceSettings& settings, c
     key.hour_angle = angles.hour;
     key.minute_angle = angles.minute;
     key.second_angle = angles.second;
-    key.gear_seconds = velvix::gear_seconds(snapshot);
+    const AnalogGeometry geometry = analog_geometry(QRectF(QPointF(0, 0), QSizeF(size)));
+    key.gear_seconds = gear_drawn_seconds(snapshot, geometry.dial_radius * device_pixel_ratio);
     key.mini_display = mini_display_text(snapshot);
     key.day = snapshot.day;
     return key;

@@ -44,7 +44,8 @@ struct FrameKey {
     QString date_text;
     QString day_text;
 
-    // Analog face: the hands as drawn, the gears' seconds and the maker's mini display.
+    // Analog face: the hands as drawn, the time the gears are drawn at and the maker's mini
+    // display.
     qreal hour_angle = 0.0;
     qreal minute_angle = 0.0;
     qreal second_angle = 0.0;
