@@ -249,8 +249,10 @@ void TestFaceLayers::layers_are_rebuilt_only_when_their_key_changes() {
         layers.paint(painter, rect, when, s);
     };
     paint_at(at(10, 15, 7, 0));
-    // The dial and the dial with the hour and minute hands.
-    QCOMPARE(layers.held_bytes(), qsizetype(2 * 260 * 260 * 4));
+    // The dial, the dial with the hour and minute hands, and the centre cap in its box.
+    const qsizetype two_layers = 2 * 260 * 260 * 4;
+    QVERIFY(layers.held_bytes() > two_layers);
+    QVERIFY(layers.held_bytes() <= two_layers + 32 * 32 * 4);
     // A layer kept past a change of its key would show the minute hand where it was.
     paint_at(at(10, 45, 7, 0));
     const QString moved = difference(frame, reference(s, size, 1.0, at(10, 45, 7, 0), false));

@@ -112,11 +112,10 @@ void paint_alert_badge(QPainter& painter, const QRectF& rect, const AlertLook& l
         return;
     QFont font(QStringLiteral("Segoe UI"), 8);
     font.setBold(true);
-    const QFontMetricsF metrics(font);
-    const QRectF box = badge_box(rect, face, metrics.horizontalAdvance(text));
     const QColor pill(0x07, 0x0B, 0x14);
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, badge_text_room(box));
     if (look.held != nullptr) {
+        const QRectF box = badge_box(rect, face, look.held->text_advance(font, text));
+        const QString shown = look.held->elided_text(font, text, badge_text_room(box));
         // Filled, then outlined over the fill, as drawing it with pen and brush does.
         QPainterPath shape;
         shape.addRoundedRect(box, BADGE_CORNER_RADIUS, BADGE_CORNER_RADIUS);
@@ -126,6 +125,9 @@ void paint_alert_badge(QPainter& painter, const QRectF& rect, const AlertLook& l
         look.held->draw(painter, box, font, look.secondary, badge.text_alpha, shown);
         return;
     }
+    const QFontMetricsF metrics(font);
+    const QRectF box = badge_box(rect, face, metrics.horizontalAdvance(text));
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, badge_text_room(box));
     const PainterStateGuard guard(painter);
     painter.setPen(QPen(with_alpha(look.secondary, badge.border_alpha), BADGE_BORDER_WIDTH));
     painter.setBrush(with_alpha(pill, badge.pill_alpha));

@@ -609,7 +609,7 @@ void AnalogRenderer::_render_center_cap(QPainter& painter, const QPointF& c, qre
     gradient.setColorAt(0.7, cap);
     gradient.setColorAt(1, cap.darker(150));
     painter.setBrush(gradient);
-    painter.setPen(QPen(color_of(theme.dial_border_color), 1.5));
+    painter.setPen(QPen(color_of(theme.dial_border_color), CENTER_CAP_PEN_WIDTH));
     painter.drawEllipse(c, radius, radius);
 }
 

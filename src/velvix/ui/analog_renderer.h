@@ -20,6 +20,7 @@ inline constexpr qreal SECOND_HAND_PEN_WIDTH = 1.8;
 inline constexpr qreal SECOND_HAND_COUNTERWEIGHT_RADIUS = 4.5;
 inline constexpr qreal GEAR_RIM_PEN_WIDTH = 1.5;
 inline constexpr qreal MINI_DISPLAY_PEN_WIDTH = 1.5;
+inline constexpr qreal CENTER_CAP_PEN_WIDTH = 1.5;
 
 struct AnalogTheme;
 struct TimeSnapshot;

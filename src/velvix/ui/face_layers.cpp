@@ -7,6 +7,7 @@
 #include "velvix/ui/analog_renderer.h"
 #include "velvix/ui/device_scale.h"
 #include "velvix/ui/digital_renderer.h"
+#include "velvix/ui/image_pieces.h"
 #include "velvix/ui/painter_state_guard.h"
 
 #include <QColor>
@@ -16,6 +17,7 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velvix {
@@ -47,20 +49,64 @@ QImage blank_layer(const LayerKey& key) {
 // The held image for `key`, drawn afresh by `draw` on `start` (a blank layer when empty) only
 // when the key has changed.
 template <typename Draw>
-const QImage& refreshed(auto& held, const LayerKey& key, const QImage* start, Draw&& draw) {
+const auto& refreshed(auto& held, const LayerKey& key, const QImage* start, Draw&& draw) {
     if (held.key == key)
-        return held.image;
+        return held;
     held.image = start ? *start : blank_layer(key);
     {
         QPainter painter(&held.image);
         draw(painter, QRectF(QPointF(0, 0), QSizeF(key.size)));
     }
+    held.pieces = image_pieces(held.image);
     held.key = key;
-    return held.image;
+    return held;
 }
 
-void blit(QPainter& painter, const QImage& image) {
-    painter.drawImage(QPointF(0, 0), image);
+// Lays what a held image holds. The window's backing store clears what it repaints, so the
+// first layer of a paint may be copied instead of blended, which gives the same pixels at a
+// quarter of the cost.
+void lay(QPainter& painter, const auto& held, Laying laying = Laying::Blend) {
+    const PainterStateGuard guard(painter);
+    if (laying == Laying::CopyOntoCleared)
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+    lay_pieces(painter, held.image, held.pieces, QPoint(0, 0));
+}
+
+// Whether the painter maps onto whole device pixels the same way everywhere: then a part drawn
+// once in a box of whole pixels can be laid back at its place with the same pixels.
+bool keeps_pixels_square(const QTransform& device) {
+    return device.type() <= QTransform::TxScale && device.m11() == device.m22();
+}
+
+// The box of whole device pixels that holds a part reaching `reach` logical pixels around
+// `center`, antialiasing included.
+QRect device_box_around(const QTransform& device, const QPointF& center, qreal reach) {
+    const QPointF middle = device.map(center);
+    const qreal device_reach = reach * device.m11() + 2;
+    return QRect(QPoint(static_cast<int>(std::floor(middle.x() - device_reach)),
+                        static_cast<int>(std::floor(middle.y() - device_reach))),
+                 QPoint(static_cast<int>(std::ceil(middle.x() + device_reach)),
+                        static_cast<int>(std::ceil(middle.y() + device_reach))));
+}
+
+// What `draw` draws within `box`, drawn with the window's own mapping moved by whole pixels,
+// so that every edge falls where it falls on the window.
+template <typename Draw>
+QImage drawn_in_box(const QTransform& device, const QRect& box, Draw&& draw) {
+    QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setTransform(device * QTransform::fromTranslate(-box.x(), -box.y()));
+        draw(painter);
+    }
+    image.setDevicePixelRatio(device.m11());
+    return image;
+}
+
+void lay_in_box(QPainter& painter, const QTransform& device, const QRect& box,
+                const QImage& image) {
+    painter.drawImage(device.inverted().map(QPointF(box.topLeft())), image);
 }
 
 LayerKey with_hands(LayerKey key, const HandAngles& angles) {
@@ -101,14 +147,18 @@ void FaceLayers::_paint_digital(QPainter& painter, const TimeSnapshot& snapshot,
     LayerKey over = base;
     over.dated = strings.date + QLatin1Char('\n') + strings.day;
     const QImage& card = refreshed(_under, base, nullptr, [&](QPainter& p, const QRectF& r) {
-        DigitalRenderer::render_under_time(p, r, theme);
-    });
-    blit(painter, refreshed(_hands, timed, &card, [&](QPainter& p, const QRectF& r) {
-             DigitalRenderer::render_time(p, r, snapshot, theme, s.use_24h, s.show_seconds);
-         }));
-    blit(painter, refreshed(_over, over, nullptr, [&](QPainter& p, const QRectF& r) {
-             DigitalRenderer::render_over_time(p, r, snapshot, theme, s.show_date, s.show_day);
-         }));
+                             DigitalRenderer::render_under_time(p, r, theme);
+                         }).image;
+    lay(painter,
+        refreshed(_hands, timed, &card,
+                  [&](QPainter& p, const QRectF& r) {
+                      DigitalRenderer::render_time(p, r, snapshot, theme, s.use_24h,
+                                                   s.show_seconds);
+                  }),
+        Laying::CopyOntoCleared);
+    lay(painter, refreshed(_over, over, nullptr, [&](QPainter& p, const QRectF& r) {
+            DigitalRenderer::render_over_time(p, r, snapshot, theme, s.show_date, s.show_day);
+        }));
 }
 
 void FaceLayers::_paint_analog(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
@@ -127,26 +177,67 @@ void FaceLayers::_paint_analog(QPainter& painter, const QRectF& rect, const Time
         still.dated = day;
         if (complication_for(theme) == Complication::Quorvane)
             still.dated += QLatin1Char('\n') + mini_display_text(snapshot);
-        const QImage& dial = refreshed(_under, still, nullptr, [&](QPainter& p, const QRectF& r) {
-            AnalogRenderer::render_under_complication(p, r, theme);
-            AnalogRenderer::render_complication(p, r, snapshot, theme);
-            AnalogRenderer::render_over_complication(p, r, snapshot, theme, s.show_date);
-        });
-        blit(painter, refreshed(_hands, with_hands(still, angles), &dial, slow_hands));
+        const QImage& dial =
+            refreshed(_under, still, nullptr, [&](QPainter& p, const QRectF& r) {
+                AnalogRenderer::render_under_complication(p, r, theme);
+                AnalogRenderer::render_complication(p, r, snapshot, theme);
+                AnalogRenderer::render_over_complication(p, r, snapshot, theme, s.show_date);
+            }).image;
+        lay(painter, refreshed(_hands, with_hands(still, angles), &dial, slow_hands),
+            Laying::CopyOntoCleared);
     } else {
         LayerKey over = base;
         over.dated = day;
-        blit(painter, refreshed(_under, base, nullptr, [&](QPainter& p, const QRectF& r) {
-                 AnalogRenderer::render_under_complication(p, r, theme);
-             }));
+        lay(painter,
+            refreshed(_under, base, nullptr,
+                      [&](QPainter& p, const QRectF& r) {
+                          AnalogRenderer::render_under_complication(p, r, theme);
+                      }),
+            Laying::CopyOntoCleared);
         _paint_gears(painter, rect, snapshot);
-        const QImage& marks = refreshed(_over, over, nullptr, [&](QPainter& p, const QRectF& r) {
-            AnalogRenderer::render_over_complication(p, r, snapshot, theme, s.show_date);
-        });
-        blit(painter, refreshed(_hands, with_hands(over, angles), &marks, slow_hands));
+        const QImage& marks =
+            refreshed(_over, over, nullptr, [&](QPainter& p, const QRectF& r) {
+                AnalogRenderer::render_over_complication(p, r, snapshot, theme, s.show_date);
+            }).image;
+        lay(painter, refreshed(_hands, with_hands(over, angles), &marks, slow_hands));
     }
-    AnalogRenderer::render_fast_hands(painter, rect, snapshot, theme, s.show_seconds,
-                                      s.smooth_seconds);
+    _paint_fast_hands(painter, rect, snapshot, theme, base);
+}
+
+// The second hand as the renderer draws it, and the cap over it from a held picture: its
+// gradient and outline cost more to fill than the hand, and it never moves.
+void FaceLayers::_paint_fast_hands(QPainter& painter, const QRectF& rect,
+                                   const TimeSnapshot& snapshot, const AnalogTheme& theme,
+                                   const LayerKey& base) {
+    const FaceSettings& s = base.settings;
+    const QTransform device = painter.deviceTransform();
+    if (!keeps_pixels_square(device)) {
+        AnalogRenderer::render_fast_hands(painter, rect, snapshot, theme, s.show_seconds,
+                                          s.smooth_seconds);
+        return;
+    }
+    const AnalogGeometry geometry = analog_geometry(rect);
+    if (!geometry.is_drawable())
+        return;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    if (s.show_seconds) {
+        const HandAngles angles = TimeEngine::get_analog_angles(snapshot, s.smooth_seconds);
+        AnalogRenderer::_render_second_hand(painter, geometry.center, geometry.second_hand_length,
+                                            angles.second, theme);
+    }
+    LayerKey key = base;
+    key.device_pixel_ratio = device.m11();
+    if (_cap.key != key) {
+        _cap.box = device_box_around(device, geometry.center,
+                                     geometry.cap_radius + CENTER_CAP_PEN_WIDTH / 2);
+        _cap.image = drawn_in_box(device, _cap.box, [&](QPainter& on_cap) {
+            on_cap.setRenderHint(QPainter::Antialiasing, true);
+            AnalogRenderer::_render_center_cap(on_cap, geometry.center, geometry.cap_radius, theme);
+        });
+        _cap.key = key;
+    }
+    lay_in_box(painter, device, _cap.box, _cap.image);
 }
 
 const GearShape& FaceLayers::_gear_shape(int index, qreal radius, int teeth) {
@@ -185,7 +276,7 @@ void FaceLayers::_draw_gear(QPainter& painter, int index, const QPointF& center,
 // drawing the gears costs time, or where the painter turns or shears (then no box of whole
 // pixels holds the same picture).
 GearFrames* FaceLayers::_gear_frames(const QRectF& rect, const QTransform& device) {
-    if (device.type() > QTransform::TxScale || device.m11() != device.m22())
+    if (!keeps_pixels_square(device))
         return nullptr;
     const qreal scale = device.m11();
     const QSize size = rect.size().toSize();
@@ -200,12 +291,7 @@ GearFrames* FaceLayers::_gear_frames(const QRectF& rect, const QTransform& devic
     int index = 0;
     for (const Gear gear : {Gear::Large, Gear::Small}) {
         const GearPlacement at = gear_placement(gear, geometry.center, geometry.dial_radius, 0);
-        const QPointF middle = device.map(at.center);
-        const qreal reach = (at.radius + GEAR_RIM_PEN_WIDTH / 2) * scale + 2;
-        const QRect box(QPoint(static_cast<int>(std::floor(middle.x() - reach)),
-                               static_cast<int>(std::floor(middle.y() - reach))),
-                        QPoint(static_cast<int>(std::ceil(middle.x() + reach)),
-                               static_cast<int>(std::ceil(middle.y() + reach))));
+        const QRect box = device_box_around(device, at.center, at.radius + GEAR_RIM_PEN_WIDTH / 2);
         held.boxes[index++] = box;
         bytes += qsizetype{4} * box.width() * box.height() * steps;
     }
@@ -237,16 +323,11 @@ void FaceLayers::_paint_gears(QPainter& painter, const QRectF& rect, const TimeS
         QImage& frame = held->frames[static_cast<std::size_t>(index * held->steps + phase)];
         const QRect& box = held->boxes[index];
         if (frame.isNull()) {
-            frame = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
-            frame.fill(Qt::transparent);
-            QPainter on_frame(&frame);
-            // The window's own mapping, moved by whole pixels: every edge falls where it
-            // falls on the window.
-            on_frame.setTransform(device * QTransform::fromTranslate(-box.x(), -box.y()));
-            _draw_gear(on_frame, index, at.center, at.radius, at.teeth, at.rotation, at.color);
-            frame.setDevicePixelRatio(held->device_pixel_ratio);
+            frame = drawn_in_box(device, box, [&](QPainter& on_frame) {
+                _draw_gear(on_frame, index, at.center, at.radius, at.teeth, at.rotation, at.color);
+            });
         }
-        painter.drawImage(device.inverted().map(QPointF(box.topLeft())), frame);
+        lay_in_box(painter, device, box, frame);
         ++index;
     }
 }
@@ -260,13 +341,14 @@ qsizetype GearFrames::bytes() const {
 
 qsizetype FaceLayers::held_bytes() const {
     return _under.image.sizeInBytes() + _over.image.sizeInBytes() + _hands.image.sizeInBytes() +
-           _gear_steps.bytes();
+           _cap.image.sizeInBytes() + _gear_steps.bytes();
 }
 
 void FaceLayers::release() {
     _under = {};
     _over = {};
     _hands = {};
+    _cap = {};
     _gear_steps = {};
 }
 

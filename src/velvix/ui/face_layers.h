@@ -3,7 +3,9 @@
 #include "velvix/ui/frame_decision.h"
 
 #include <QImage>
+#include <QList>
 #include <QPainterPath>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -16,6 +18,7 @@ class QTransform;
 
 namespace velvix {
 
+struct AnalogTheme;
 struct TimeSnapshot;
 
 // Everything that shapes one held layer: two layers with equal keys hold the same pixels.
@@ -56,10 +59,16 @@ struct GearFrames {
     qsizetype bytes() const;
 };
 
+// How a held image goes onto the window: over what is there, or copied onto pixels the
+// window has just cleared.
+enum class Laying { Blend, CopyOntoCleared };
+
 // The window's face, painted from held images of what stays still with the moving parts drawn
 // fresh on top, in the renderers' order. The images are rebuilt when their key changes.
 class FaceLayers {
 public:
+    // Paints onto a surface that is clear where it paints, as a translucent window's backing
+    // store is for the region it repaints.
     void paint(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
                const FaceSettings& settings);
     // Bytes of pixels held now.
@@ -70,6 +79,8 @@ private:
     struct Held {
         std::optional<LayerKey> key;
         QImage image;
+        // The boxes of its pixels that hold anything.
+        QList<QRect> pieces;
     };
 
     void _paint_digital(QPainter& painter, const TimeSnapshot& snapshot, const LayerKey& base);
@@ -80,6 +91,8 @@ private:
                     qreal rotation, const QString& colour);
     const GearShape& _gear_shape(int index, qreal radius, int teeth);
     GearFrames* _gear_frames(const QRectF& rect, const QTransform& device);
+    void _paint_fast_hands(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
+                           const AnalogTheme& theme, const LayerKey& base);
 
     // What lies under the moving parts; what lies over a moving complication or the time text;
     // and a copy of one of them with what changes once a second drawn in (the time text, or
@@ -87,6 +100,13 @@ private:
     Held _under;
     Held _over;
     Held _hands;
+    // The analog centre cap, in its box of device pixels.
+    struct HeldPart {
+        std::optional<LayerKey> key;
+        QRect box;
+        QImage image;
+    };
+    HeldPart _cap;
     GearShape _gears[2];
     GearFrames _gear_steps;
 };

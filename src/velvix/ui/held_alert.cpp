@@ -1,8 +1,10 @@
 #include "velvix/ui/held_alert.h"
 
+#include "velvix/ui/image_pieces.h"
 #include "velvix/ui/painter_state_guard.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -37,6 +39,26 @@ QImage drawn_text(const QRect& device_box, const QTransform& device, int logical
 }
 
 } // namespace
+
+HeldAlert::Measured& HeldAlert::_measured(const QFont& font, const QString& text) {
+    const QString font_key = font.key();
+    if (!_measure || _measure->text != text || _measure->font != font_key)
+        _measure = Measured{text, font_key, QFontMetricsF(font).horizontalAdvance(text), {}, {}};
+    return *_measure;
+}
+
+qreal HeldAlert::text_advance(const QFont& font, const QString& text) {
+    return _measured(font, text).advance;
+}
+
+QString HeldAlert::elided_text(const QFont& font, const QString& text, qreal room) {
+    Measured& measured = _measured(font, text);
+    if (measured.room != room) {
+        measured.elided = QFontMetricsF(font).elidedText(text, Qt::ElideRight, room);
+        measured.room = room;
+    }
+    return measured.elided;
+}
 
 void HeldAlert::draw(QPainter& painter, const QRectF& box, const QFont& font, const QColor& colour,
                      int alpha, const QString& text) {
@@ -113,14 +135,15 @@ void HeldAlert::_lay(QPainter& painter, HeldShape& held, const ShapeKey& key, in
         p.setRenderHint(QPainter::Antialiasing);
         p.setTransform(key.device * QTransform::fromTranslate(-held.box.left(), -held.box.top()));
         draw(p, 255);
+        p.end();
+        held.pieces = image_pieces(held.image);
         held.key = key;
     }
-    const qreal dpr = painter.device()->devicePixelRatioF();
-    held.image.setDevicePixelRatio(dpr);
+    held.image.setDevicePixelRatio(painter.device()->devicePixelRatioF());
     const PainterStateGuard guard(painter);
     painter.resetTransform();
     painter.setOpacity(painter.opacity() * alpha / 255.0);
-    painter.drawImage(QPointF(held.box.left() / dpr, held.box.top() / dpr), held.image);
+    lay_pieces(painter, held.image, held.pieces, held.box.topLeft());
 }
 
 void HeldAlert::fill_glow(QPainter& painter, const QPainterPath& outline, const QPointF& center,

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRect>
@@ -41,6 +42,11 @@ public:
     // As filling `path` without a pen in `colour` at `alpha`.
     void fill(QPainter& painter, Shape shape, const QPainterPath& path, const QColor& colour,
               int alpha);
+    // The badge's text as QFontMetricsF measures it and elides it to `room`, worked out once
+    // per text and font: shaping it (and loading its emoji) costs more than laying the whole
+    // badge.
+    qreal text_advance(const QFont& font, const QString& text);
+    QString elided_text(const QFont& font, const QString& text, qreal room);
     qsizetype held_bytes() const;
 
 private:
@@ -59,6 +65,7 @@ private:
         std::optional<ShapeKey> key;
         QRect box;
         QImage image;
+        QList<QRect> pieces;
     };
 
     template <typename Draw>
@@ -74,6 +81,16 @@ private:
         bool operator==(const Key&) const = default;
     };
 
+    struct Measured {
+        QString text;
+        QString font;
+        qreal advance = 0;
+        std::optional<qreal> room;
+        QString elided;
+    };
+    Measured& _measured(const QFont& font, const QString& text);
+
+    std::optional<Measured> _measure;
     std::optional<Key> _key;
     QRect _device_box;
     QImage _glyphs;
