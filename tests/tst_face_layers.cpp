@@ -174,7 +174,7 @@ void TestFaceLayers::layered_frames_match_a_full_render() {
         s.theme = theme;
         s.show_seconds = seconds;
         // The first paint of a glyph differs at its edges from later ones.
-        for (const TimeSnapshot& when : {kBefore, kAfter, kLater})
+        for (const TimeSnapshot& when : {kBefore, kAfter})
             reference(s, size, ratio, when, true);
         const QImage want = reference(s, size, ratio, kAfter, false);
 
@@ -221,8 +221,12 @@ void TestFaceLayers::layered_frames_match_a_full_render() {
         QVERIFY2(alerted.isEmpty(),
                  qPrintable(QStringLiteral("alert, seconds %1: ").arg(seconds) + alerted));
 
-        // Moving parts held by their step of a pitch (the gears) are laid down again a whole
-        // number of pitches later, 15 s on, where the renderer draws them afresh.
+        // The analog faces hold moving parts too (the gears by their step of a pitch, the
+        // centre cap): they are laid down again a whole number of pitches later, 15 s on,
+        // where the renderer draws them afresh.
+        if (mode != FaceMode::Analog || !seconds)
+            continue;
+        reference(s, size, ratio, kLater, true);
         whole.fill(Qt::transparent);
         {
             QPainter painter(&whole);

@@ -320,7 +320,9 @@ void FaceLayers::_paint_gears(QPainter& painter, const QRectF& rect, const TimeS
             continue;
         }
         const int phase = gear_step(seconds, held->steps);
-        QImage& frame = held->frames[static_cast<std::size_t>(index * held->steps + phase)];
+        QImage& frame =
+            held->frames[static_cast<std::size_t>(index) * static_cast<std::size_t>(held->steps) +
+                         static_cast<std::size_t>(phase)];
         const QRect& box = held->boxes[index];
         if (frame.isNull()) {
             frame = drawn_in_box(device, box, [&](QPainter& on_frame) {
