@@ -36,21 +36,20 @@ QList<QRect> image_pieces(const QImage& image) {
         here.append(pieces.size());
         pieces.append(box);
     };
-    std::vector<bool> used(static_cast<std::size_t>(image.width()));
+    std::vector<unsigned char> used(static_cast<std::size_t>(image.width()));
     for (int top = 0; top < image.height(); top += BAND_ROWS) {
         here.clear();
         const int bottom = std::min(image.height(), top + BAND_ROWS) - 1;
-        std::fill(used.begin(), used.end(), false);
+        std::fill(used.begin(), used.end(), 0);
         for (int y = top; y <= bottom; ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                used[static_cast<std::size_t>(x)] =
-                    used[static_cast<std::size_t>(x)] || qAlpha(line[x]) != 0;
+            for (std::size_t x = 0; x < used.size(); ++x)
+                used[x] |= static_cast<unsigned char>(qAlpha(line[x]) != 0);
         }
         int start = -1;
         int end = -1;
         for (int x = 0; x < image.width(); ++x) {
-            if (!used[static_cast<std::size_t>(x)])
+            if (used[static_cast<std::size_t>(x)] == 0)
                 continue;
             if (start >= 0 && x - end - 1 >= MIN_GAP_COLUMNS) {
                 add(QRect(QPoint(start, top), QPoint(end, bottom)));
