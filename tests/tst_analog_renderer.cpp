@@ -495,10 +495,11 @@ void TestAnalogRenderer::gear_rotation_values() {
 void TestAnalogRenderer::gear_steps_data() {
     QTest::addColumn<qreal>("device_dial_radius");
     QTest::addColumn<int>("steps");
-    // The second hand's tip travels furthest in a pitch: 12.86 degrees at 0.84 / 0.92 r.
-    QTest::newRow("scale 1.0") << 112.24 << 46;
-    QTest::newRow("scale 2.0") << 224.48 << 92;
-    QTest::newRow("scale 2.0 at ratio 2") << 448.96 << 184;
+    // At scale 1.0 the sweep's paints, every third tick, set the pace (a pitch in 48 ms steps);
+    // at the larger sizes the small gear's teeth (2 pi 0.26 r / 10 a pitch) do.
+    QTest::newRow("scale 1.0") << 112.24 << 45;
+    QTest::newRow("scale 2.0") << 224.48 << 74;
+    QTest::newRow("scale 2.0 at ratio 2") << 448.96 << 147;
     QTest::newRow("a dial too small to draw") << 0.0 << 1;
 }
 
@@ -507,8 +508,9 @@ void TestAnalogRenderer::gear_steps() {
     QFETCH(int, steps);
     QCOMPARE(gear_steps_per_pitch(device_dial_radius), steps);
 
-    // Neither a tooth tip nor the second hand's tip moves more than half a pixel from one
-    // step to the next.
+    // No tooth tip moves more than half a pixel from one step to the next, and a step is no
+    // longer than the sweep takes from one paint to the next: the first tick after its tip
+    // has moved half a pixel.
     const qreal step_seconds = gear_step_seconds(1, steps);
     const auto radians = [](qreal degrees) {
         return std::abs(degrees) * std::numbers::pi / 180;
@@ -519,7 +521,11 @@ void TestAnalogRenderer::gear_steps() {
                 GEAR_STEP_DEVICE_PX + 1e-9);
     }
     const qreal second_hand = 0.84 / 0.92 * device_dial_radius;
-    QVERIFY(radians(6 * step_seconds) * second_hand <= GEAR_STEP_DEVICE_PX + 1e-9);
+    if (second_hand > 0) {
+        const qreal half_pixel = GEAR_STEP_DEVICE_PX / (radians(6) * second_hand);
+        const qreal tick = TICK_INTERVAL_MS / 1000.0;
+        QVERIFY(step_seconds <= std::ceil(half_pixel / tick) * tick + 1e-9);
+    }
     // A step begins where the one before it ends, also on the minute's whole pitches (every
     // 15 s), and a minute holds 28 pitches of steps.
     for (const int step : {0, 1, steps - 1, 7 * steps, 28 * steps - 1}) {

@@ -155,12 +155,13 @@ void TestFrameDecision::decides_by_table_data() {
     row("analog smooth setting", analog("classic_swiss"), at(10, 15, 7),
         analog("classic_swiss", true, false), at(10, 15, 7), Repaint::Whole);
 
-    // The gears turn even without a second hand, in steps as fine as the sweep's half pixel:
-    // 46 steps of 46.6 ms to a pitch here. Step 151 runs from 7.034 s to 7.081 s.
+    // The gears turn even without a second hand, in steps as long as the sweep's paints take
+    // here (three ticks): 45 steps of 1/21 s to a pitch. Step 147 runs from 7.000 s to
+    // 7.048 s.
     const QPoint large_gear(130 - 31, 130 - 25);
     const QPoint small_gear(130 + 36, 130 + 28);
-    row("gears within a step", analog("steampunk_gear", false), at(10, 15, 7, 40),
-        analog("steampunk_gear", false), at(10, 15, 7, 75), Repaint::Nothing);
+    row("gears within a step", analog("steampunk_gear", false), at(10, 15, 7, 5),
+        analog("steampunk_gear", false), at(10, 15, 7, 45), Repaint::Nothing);
     row("gears turn", analog("steampunk_gear", false), at(10, 15, 7, 0),
         analog("steampunk_gear", false), at(10, 15, 7, 100), Repaint::Region, large_gear,
         QPoint(130, 240));
@@ -171,10 +172,10 @@ void TestFrameDecision::decides_by_table_data() {
         analog("steampunk_gear", false), at(10, 16, 0, 0), Repaint::Region, on_hand(90, 96));
     // Within a step the sweep has not moved half a pixel; a step takes it along however
     // little it moved, so the hand needs no paints of its own.
-    row("sweep within a step", analog("steampunk_gear"), at(10, 15, 7, 40),
-        analog("steampunk_gear"), at(10, 15, 7, 75), Repaint::Nothing);
-    row("a step takes the sweep along", analog("steampunk_gear"), at(10, 15, 7, 30),
-        analog("steampunk_gear"), at(10, 15, 7, 40), Repaint::Region, on_hand(tip - 2, 42.2),
+    row("sweep within a step", analog("steampunk_gear"), at(10, 15, 7, 5), analog("steampunk_gear"),
+        at(10, 15, 7, 45), Repaint::Nothing);
+    row("a step takes the sweep along", analog("steampunk_gear"), at(10, 15, 7, 40),
+        analog("steampunk_gear"), at(10, 15, 7, 50), Repaint::Region, on_hand(tip - 2, 42.27),
         QPoint(130, 240));
     // The maker's mini display shows the minute, 0.39 r above C.
     row("mini display next minute", analog("quorvane_chronometer", false), at(10, 15, 59, 990),

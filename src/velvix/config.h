@@ -27,6 +27,8 @@ inline const QString MODE_ANALOG = QStringLiteral("analog");
 inline const QStringList ALL_MODES = {MODE_DIGITAL, MODE_ANALOG};
 
 // Window sizes at scale 1.0
+// The window's timer: every tick takes a snapshot and decides what to repaint.
+inline constexpr int TICK_INTERVAL_MS = 16;
 inline constexpr int DIGITAL_BASE_WIDTH = 340;
 inline constexpr int DIGITAL_BASE_HEIGHT = 140;
 inline constexpr int ANALOG_BASE_WIDTH = 260;

@@ -320,17 +320,22 @@ qreal gear_seconds(const TimeSnapshot& snapshot) {
 }
 
 int gear_steps_per_pitch(qreal device_dial_radius) {
-    const auto steps_for = [](qreal tip_path) {
-        return static_cast<int>(std::ceil(tip_path / GEAR_STEP_DEVICE_PX));
-    };
-    // The smooth second hand's tip covers 6 degrees a second; with the gears as fine as it,
-    // both are drawn in the same paints.
-    const qreal second_hand = SECOND_HAND_SHARE / DIAL_SHARE * device_dial_radius;
-    int steps =
-        std::max(1, steps_for(second_hand * 6.0 * GEAR_PITCH_SECONDS * std::numbers::pi / 180.0));
+    // No tooth tip moves more than half a pixel from one step to the next.
+    int steps = 1;
     for (const Gear gear : {Gear::Large, Gear::Small}) {
         const GearPlacement at = gear_placement(gear, QPointF(), device_dial_radius, 0);
-        steps = std::max(steps, steps_for(2 * std::numbers::pi * at.radius / at.teeth));
+        const qreal tip_path = 2 * std::numbers::pi * at.radius / at.teeth;
+        steps = std::max(steps, static_cast<int>(std::ceil(tip_path / GEAR_STEP_DEVICE_PX)));
+    }
+    // The smooth second hand is repainted at the first tick after its tip has moved half a
+    // pixel. A step no longer than that pace comes at or before each of those paints, so the
+    // hand is always drawn with the gears and the two share their paints.
+    const qreal second_hand = SECOND_HAND_SHARE / DIAL_SHARE * device_dial_radius;
+    const qreal tip_speed = second_hand * 6.0 * std::numbers::pi / 180.0;
+    if (tip_speed > 0) {
+        const qreal tick = TICK_INTERVAL_MS / 1000.0;
+        const qreal pace = std::max(1.0, std::ceil(GEAR_STEP_DEVICE_PX / tip_speed / tick)) * tick;
+        steps = std::max(steps, static_cast<int>(std::ceil(GEAR_PITCH_SECONDS / pace)));
     }
     return steps;
 }

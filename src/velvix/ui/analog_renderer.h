@@ -126,10 +126,10 @@ struct GearPlacement {
 qreal gear_seconds(const TimeSnapshot& snapshot);
 // Both gears look the same again after one tooth pitch, which takes them 15/7 s.
 inline constexpr qreal GEAR_PITCH_SECONDS = 15.0 / 7.0;
-// The gears are drawn at whole steps of a pitch, fine enough that neither a tooth tip nor the
-// smooth second hand's tip moves more than this between two steps: too little to see, a
-// finite set of positions that a caller may hold as images, and a pace at which the second
-// hand can be drawn along with the gears.
+// The gears are drawn at whole steps of a pitch, fine enough that no tooth tip moves more than
+// this between two steps, and no longer than the smooth second hand's own pace between two
+// paints: too little to see, a finite set of positions that a caller may hold as images, and
+// a pace at which the second hand is drawn along with the gears.
 inline constexpr qreal GEAR_STEP_DEVICE_PX = 0.5;
 // Steps per pitch for a dial of `device_dial_radius` device pixels.
 int gear_steps_per_pitch(qreal device_dial_radius);

@@ -48,8 +48,6 @@ bool on_wayland() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-constexpr int kTickIntervalMs = 16;
-
 // Where the window sits is the program's own matter only on a desktop that lets it say so and
 // that the user sees: not under Wayland, where the compositor places it, nor on the offscreen
 // platform, whose one screen is an invention of the plugin.
@@ -92,7 +90,7 @@ WatchWindow::WatchWindow(SettingsManager* shared_store, WindowClocks clocks)
 
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &WatchWindow::_on_tick);
-    timer->start(kTickIntervalMs);
+    timer->start(TICK_INTERVAL_MS);
 }
 
 WatchWindow::~WatchWindow() = default;
