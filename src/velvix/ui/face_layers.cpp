@@ -27,7 +27,7 @@ namespace {
 constexpr qreal METERS_PER_INCH = 0.0254;
 constexpr qreal GEAR_HUB_SHARE = 0.35;
 // What the gears' frames may hold at most: every step of a pitch takes 2.4 MB at scale 1.0
-// and 18 MB at 2.0; beyond that (a larger face on a high-density screen) the gears are drawn
+// and 14 MB at 2.0; beyond that (a larger face on a high-density screen) the gears are drawn
 // afresh.
 constexpr qsizetype GEAR_FRAMES_BUDGET_BYTES = qsizetype{24} * 1024 * 1024;
 
