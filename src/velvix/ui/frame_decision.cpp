@@ -109,8 +109,8 @@ QRegion analog_damage(const FrameKey& painted, const FrameKey& next) {
           display_changed))
         return {};
     // Once a frame is painted, a second hand that has moved half a step goes along with it.
-    // The gears step as finely as the hand sweeps, so the hand always goes with them and the
-    // two need no paints apart.
+    // A gear step comes no later than the hand's own next paint would, so the hand goes with
+    // every step and the two need no paints apart.
     const bool hand_along =
         gears_stepped ? second_shift > 0 : second_shift >= VISIBLE_STEP_DEVICE_PX / 2;
     QRegion damage;
