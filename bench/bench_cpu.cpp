@@ -4,12 +4,15 @@
 // in the native settings store.
 //
 //   bench_cpu [--seconds S] [--settle S] [--scale F] [--face mode:theme]... [--gadget path]
-//             [--compare path]
+//             [--compare path] [--rounds N]
 //
 // Defaults: 20 s measured per run after 2 s of settling, scale 1.0, all 14 faces, the velvix of
 // this build. Each window size's floor is measured before the faces and again after them; the
-// ratio uses their mean. With --compare, a second build of the gadget (say, one from before a
-// change) runs right after the first on every face.
+// ratio uses their median. With --compare, a second build of the gadget (say, one from before a
+// change) runs right after the first on every face. With --rounds, every face is measured that
+// many times, the gadgets' order turned round each time and the floors measured again after
+// each round; the table gives the medians and the range of the ratios. On a shared machine one
+// run varies by a tenth or so, more than many a change it is meant to show.
 // The CPU time is utime + stime of /proc/<pid>/stat, which counts every thread of the process.
 
 #include "support/x11_session.h"
@@ -23,6 +26,7 @@
 #include <QMap>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -124,13 +128,17 @@ int main(int argc, char** argv) {
         QStringLiteral("compare"),
         QStringLiteral("A second gadget binary, measured right after the first on each face."),
         QStringLiteral("path"));
-    parser.addOptions(
-        {seconds_option, settle_option, scale_option, face_option, gadget_option, compare_option});
+    const QCommandLineOption rounds_option(QStringLiteral("rounds"),
+                                           QStringLiteral("Times every face is measured."),
+                                           QStringLiteral("N"), QStringLiteral("1"));
+    parser.addOptions({seconds_option, settle_option, scale_option, face_option, gadget_option,
+                       compare_option, rounds_option});
     parser.process(app);
 
     const std::chrono::seconds span(parser.value(seconds_option).toInt());
     const std::chrono::seconds settle(parser.value(settle_option).toInt());
     const QString scale = parser.value(scale_option);
+    const int rounds = std::max(1, parser.value(rounds_option).toInt());
     QStringList gadgets = {parser.value(gadget_option)};
     if (parser.isSet(compare_option))
         gadgets.append(parser.value(compare_option));
@@ -181,54 +189,74 @@ int main(int argc, char** argv) {
     for (int i = 0; i < gadgets.size(); ++i)
         std::printf("gadget %c: %s\n", 'A' + i, qPrintable(gadgets[i]));
     measure_floors();
-    // Per face, the share of each gadget binary, measured back to back so that a passing load
+    // Per face, the shares of each gadget binary, measured back to back so that a passing load
     // on the machine falls on both alike.
-    QList<std::pair<Face, QList<double>>> results;
-    for (const Face& face : faces) {
-        QList<double> shares;
-        for (int i = 0; i < gadgets.size(); ++i) {
-            const Sample sample = measure(session, gadgets[i], QStringLiteral("Velvix"),
-                                          preset(face, scale), settle, span);
-            if (!sample.error.isEmpty()) {
-                std::fprintf(stderr, "%s %s: %s\n", qPrintable(face.mode), qPrintable(face.theme),
-                             qPrintable(sample.error));
-                break;
+    QList<QList<QList<double>>> shares(faces.size(), QList<QList<double>>(gadgets.size()));
+    for (int round = 0; round < rounds; ++round) {
+        for (qsizetype f = 0; f < faces.size(); ++f) {
+            const Face& face = faces[f];
+            for (qsizetype k = 0; k < gadgets.size(); ++k) {
+                const qsizetype i = round % 2 == 0 ? k : gadgets.size() - 1 - k;
+                const Sample sample = measure(session, gadgets[i], QStringLiteral("Velvix"),
+                                              preset(face, scale), settle, span);
+                if (!sample.error.isEmpty()) {
+                    std::fprintf(stderr, "%s %s: %s\n", qPrintable(face.mode),
+                                 qPrintable(face.theme), qPrintable(sample.error));
+                    continue;
+                }
+                shares[f][i].append(sample.cpu_percent);
+                std::printf("face %c  %-22s %7.2f %%\n", static_cast<char>('A' + i),
+                            qPrintable(face.theme), sample.cpu_percent);
+                std::fflush(stdout);
             }
-            shares.append(sample.cpu_percent);
-            std::printf("face %c  %-22s %7.2f %%\n", 'A' + i, qPrintable(face.theme),
-                        sample.cpu_percent);
-            std::fflush(stdout);
         }
-        if (shares.size() == gadgets.size())
-            results.append({face, shares});
+        measure_floors();
     }
-    measure_floors();
 
-    const auto mean = [](const QList<double>& values) {
-        double sum = 0;
-        for (const double value : values)
-            sum += value;
-        return values.isEmpty() ? 0.0 : sum / static_cast<double>(values.size());
+    const auto median = [](QList<double> values) {
+        if (values.isEmpty())
+            return 0.0;
+        std::sort(values.begin(), values.end());
+        const qsizetype middle = values.size() / 2;
+        return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
     };
     std::printf("\n%-8s %-22s %8s", "mode", "theme", "floor %");
     for (int i = 0; i < gadgets.size(); ++i)
         std::printf("   face %c %%  ratio %c", 'A' + i, 'A' + i);
+    if (rounds > 1)
+        std::printf("   (medians of %d rounds; then each ratio's range)", rounds);
     std::printf("\n");
     QList<int> over(gadgets.size(), 0);
-    for (const auto& [face, shares] : results) {
-        const double floor = mean(floors.value(face.mode));
+    qsizetype compared = 0;
+    for (qsizetype f = 0; f < faces.size(); ++f) {
+        const Face& face = faces[f];
+        const double floor = median(floors.value(face.mode));
+        bool measured = floor > 0;
+        for (const QList<double>& runs : shares[f])
+            measured = measured && !runs.isEmpty();
+        if (!measured)
+            continue;
+        ++compared;
         std::printf("%-8s %-22s %8.2f", qPrintable(face.mode), qPrintable(face.theme), floor);
-        for (int i = 0; i < shares.size(); ++i) {
-            const double ratio = floor > 0 ? shares[i] / floor : 0;
+        QString ranges;
+        for (qsizetype i = 0; i < gadgets.size(); ++i) {
+            const QList<double>& runs = shares[f][i];
+            const double ratio = median(runs) / floor;
             if (ratio > 1.5)
                 ++over[i];
-            std::printf("   %8.2f  %7.2f", shares[i], ratio);
+            std::printf("   %8.2f  %7.2f", median(runs), ratio);
+            const auto [low, high] = std::minmax_element(runs.begin(), runs.end());
+            ranges += QStringLiteral("   %1-%2")
+                          .arg(*low / floor, 0, 'f', 2)
+                          .arg(*high / floor, 0, 'f', 2);
         }
+        if (rounds > 1)
+            std::printf("%s", qPrintable(ranges));
         std::printf("\n");
     }
     for (int i = 0; i < gadgets.size(); ++i)
         std::printf("\ngadget %c: faces above 1.5 x floor: %d of %lld", 'A' + i, over[i],
-                    static_cast<long long>(results.size()));
+                    static_cast<long long>(compared));
     std::printf("\n");
     return 0;
 }
