@@ -241,17 +241,19 @@ int main(int argc, char** argv) {
         QString ranges;
         for (qsizetype i = 0; i < gadgets.size(); ++i) {
             const QList<double>& runs = shares[f][i];
-            const double ratio = median(runs) / floor;
+            const double share = median(runs);
+            const double ratio = share / floor;
             if (ratio > 1.5)
                 ++over[i];
-            std::printf("   %8.2f  %7.2f", median(runs), ratio);
-            const auto [low, high] = std::minmax_element(runs.begin(), runs.end());
-            ranges += QStringLiteral("   %1-%2")
-                          .arg(*low / floor, 0, 'f', 2)
-                          .arg(*high / floor, 0, 'f', 2);
+            std::printf("   %8.2f  %7.2f", share, ratio);
+            if (rounds > 1) {
+                const auto [low, high] = std::minmax_element(runs.begin(), runs.end());
+                ranges += QStringLiteral("   %1-%2")
+                              .arg(*low / floor, 0, 'f', 2)
+                              .arg(*high / floor, 0, 'f', 2);
+            }
         }
-        if (rounds > 1)
-            std::printf("%s", qPrintable(ranges));
+        std::printf("%s", qPrintable(ranges));
         std::printf("\n");
     }
     for (int i = 0; i < gadgets.size(); ++i)
