@@ -6,7 +6,7 @@ VELVIX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VELVIX_BUILD_PACKAGES=(
     cmake g++ make
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxkbcommon-dev libxcb1-dev pkg-config
-    nlohmann-json3-dev
+    nlohmann-json3-dev libfontconfig-dev
     fonts-liberation2 fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji fonts-agave fonts-3270
 )
 # What the tests need on top: a private X server with a window manager and the X tools

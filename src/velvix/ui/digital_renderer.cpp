@@ -5,12 +5,14 @@
 #include "velvix/themes/base_theme.h"
 #include "velvix/ui/colour_alpha.h"
 #include "velvix/ui/face_outline.h"
+#include "velvix/ui/text_outline.h"
 
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 
 #include <algorithm>
@@ -142,6 +144,23 @@ std::optional<QRectF> digital_ampm_box(const QRectF& rect, qreal time_advance) {
     return QRectF(x, rect.top() + rect.height() * 0.28, AMPM_WIDTH * s, AMPM_HEIGHT * s);
 }
 
+DigitalTimeLayout digital_time_layout(const QRectF& rect, const QString& font_family,
+                                      const QString& time_text, const QString& ampm_text) {
+    const auto advance_at = [&](int point_size) {
+        return static_cast<qreal>(
+            QFontMetrics(time_font_at(font_family, point_size)).horizontalAdvance(time_text));
+    };
+    const AmPmMarker marker = ampm_text.isEmpty() ? AmPmMarker::Absent : AmPmMarker::Shown;
+    DigitalTimeLayout layout;
+    layout.font =
+        time_font_at(font_family, digital_fitted_time_point_size(rect, marker, advance_at));
+    layout.box = time_rect(rect);
+    layout.advance = QFontMetrics(layout.font).horizontalAdvance(time_text);
+    if (marker == AmPmMarker::Shown)
+        layout.ampm = digital_ampm_box(rect, layout.advance);
+    return layout;
+}
+
 QString digital_header_text(const QString& theme_name) {
     return QStringLiteral("VELVIX \u00B7 ") + theme_name.toUpper();
 }
@@ -243,33 +262,24 @@ void DigitalRenderer::_render_header_tag(QPainter& painter, const QRectF& rect,
 void DigitalRenderer::_render_time_text(QPainter& painter, const QRectF& rect,
                                         const QString& time_str, const QString& ampm_str,
                                         const DigitalTheme& theme) {
-    const auto advance_at = [&](int point_size) {
-        return static_cast<qreal>(
-            QFontMetrics(time_font_at(theme.font_family, point_size)).horizontalAdvance(time_str));
-    };
-    const AmPmMarker marker = ampm_str.isEmpty() ? AmPmMarker::Absent : AmPmMarker::Shown;
-    // One font object serves both passes and the measurement of the advance.
-    const QFont time_font =
-        time_font_at(theme.font_family, digital_fitted_time_point_size(rect, marker, advance_at));
-    painter.setFont(time_font);
-
-    const QRectF box = time_rect(rect);
+    const DigitalTimeLayout layout =
+        digital_time_layout(rect, theme.font_family, time_str, ampm_str);
+    painter.setFont(layout.font);
+    // Both passes fill the same outline, in the pen's colour as drawText would, so the glow and
+    // the digits come out the same on every paint.
+    const QPainterPath digits = text_outline(layout.font, layout.box, time_str);
     if (theme.has_glow_color() && theme.glow_radius > 0) {
         painter.setPen(QPen(with_alpha(QColor(*theme.glow_color), GLOW_ALPHA), GLOW_PEN_WIDTH));
-        painter.drawText(box, LEFT_VCENTER, time_str);
+        painter.fillPath(digits, painter.pen().color());
     }
     painter.setPen(QColor(theme.text_time_color));
-    painter.drawText(box, LEFT_VCENTER, time_str);
+    painter.fillPath(digits, painter.pen().color());
 
-    if (ampm_str.isEmpty())
-        return;
-    const int advance = QFontMetrics(time_font).horizontalAdvance(time_str);
-    const std::optional<QRectF> ampm_box = digital_ampm_box(rect, advance);
-    if (!ampm_box)
+    if (!layout.ampm)
         return;
     painter.setFont(scaled_font(theme.font_family, AMPM_POINT_SIZE, rect, QFont::Black));
     painter.setPen(QColor(theme.text_ampm_color));
-    painter.drawText(*ampm_box, LEFT_VCENTER, ampm_str);
+    painter.drawText(*layout.ampm, LEFT_VCENTER, ampm_str);
 }
 
 void DigitalRenderer::_render_footer_info(QPainter& painter, const QRectF& rect,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QRectF>
 #include <QString>
 
@@ -51,6 +52,21 @@ enum class AmPmMarker { Absent, Shown };
 // the marker its room. A 12-hour time never loses its marker: the digits give way instead.
 int digital_fitted_time_point_size(const QRectF& rect, AmPmMarker marker,
                                    const std::function<qreal(int)>& advance_at);
+
+// How the time text and its AM/PM marker are laid out on a card: the one place the renderer,
+// the held layers and the repaint regions take them from.
+struct DigitalTimeLayout {
+    // The time font, shrunk where a 12-hour time needs room for its marker.
+    QFont font;
+    QRectF box;
+    // The text's horizontal advance in `font`.
+    qreal advance = 0.0;
+    // The marker's box, when there is a marker and room for it.
+    std::optional<QRectF> ampm;
+};
+
+DigitalTimeLayout digital_time_layout(const QRectF& rect, const QString& font_family,
+                                      const QString& time_text, const QString& ampm_text);
 
 // "VELVIX · " and the theme name in upper case.
 QString digital_header_text(const QString& theme_name);

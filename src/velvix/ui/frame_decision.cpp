@@ -63,13 +63,6 @@ QRect circle_box(const QPointF& center, qreal radius) {
     return outward(QRectF(center.x() - radius, center.y() - radius, 2 * radius, 2 * radius));
 }
 
-QFont time_font_for(const FaceSettings& settings, const QRectF& rect) {
-    QFont font(get_digital_theme(settings.theme).font_family,
-               digital_time_point_size(rect.height()), QFont::ExtraBold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, TIME_LETTER_SPACING);
-    return font;
-}
-
 qsizetype common_prefix(const QString& a, const QString& b) {
     const qsizetype n = std::min(a.size(), b.size());
     qsizetype i = 0;
@@ -202,24 +195,33 @@ QRegion swept_hand_region(const QPointF& center, qreal from_distance, qreal to_d
 }
 
 QRect digital_time_damage(const QRectF& rect, const FrameKey& painted, const FrameKey& next) {
-    const DigitalLayout layout = digital_layout(rect);
-    const QFont font = time_font_for(next.settings, rect);
-    const qreal pixel_size = font.pointSizeF() * DEFAULT_DPI / POINTS_PER_INCH;
+    const QString& family = get_digital_theme(next.settings.theme).font_family;
+    const DigitalTimeLayout was =
+        digital_time_layout(rect, family, painted.time_text, painted.ampm_text);
+    const DigitalTimeLayout now = digital_time_layout(rect, family, next.time_text, next.ampm_text);
+    const qreal pixel_size =
+        std::max(was.font.pointSizeF(), now.font.pointSizeF()) * DEFAULT_DPI / POINTS_PER_INCH;
     const qreal overhang = GLYPH_OVERHANG * pixel_size + AA_MARGIN;
 
-    qreal left = layout.time.left();
-    if (painted.ampm_text == next.ampm_text) {
+    // Digits before the first that differs stay where they were only while the font and the
+    // marker do; a 12-hour time shrinks its font when it grows wider.
+    qreal left = now.box.left();
+    if (painted.ampm_text == next.ampm_text && was.font == now.font) {
         const qsizetype same = common_prefix(painted.time_text, next.time_text);
-        left += QFontMetricsF(font).horizontalAdvance(next.time_text.left(same));
+        left += QFontMetricsF(now.font).horizontalAdvance(next.time_text.left(same));
     }
     // The marker sits in the time band and moves with the width of the text, so the band
     // runs to the window's edge; its box starts a little above the time box at small sizes.
-    const std::optional<QRectF> ampm = digital_ampm_box(rect, 0);
-    qreal top = layout.time.top();
-    if (ampm)
+    qreal top = now.box.top();
+    qreal bottom = now.box.bottom();
+    for (const std::optional<QRectF>& ampm : {was.ampm, now.ampm}) {
+        if (!ampm)
+            continue;
         top = std::min(top, ampm->top());
+        bottom = std::max(bottom, ampm->bottom());
+    }
     const QRectF band(QPointF(left - overhang, top - overhang),
-                      QPointF(rect.right(), layout.time.bottom() + overhang));
+                      QPointF(rect.right(), bottom + overhang));
     return outward(band.intersected(rect));
 }
 
