@@ -88,6 +88,10 @@ void TestVariantBounds::entries_data() {
     QTest::newRow("octal escapes") << store_with(R"(@Variant(\0\0\0\11\377\377\377\360))") << false;
     QTest::newRow("continued on the next line")
         << store_with("@Variant(\\0\\0\\0\\t\\\n\\xff\\xff\\xff\\xf0)") << false;
+    // Qt drops "\ ", so the stream is a list of four billion; read with the space, it would be
+    // a long integer of eight bytes.
+    QTest::newRow("an escape Qt drops")
+        << store_with(R"(@Variant(\0\0\0\ \t\xff\xff\xff\xf0\0\0\0\0))") << false;
 }
 
 void TestVariantBounds::entries() {

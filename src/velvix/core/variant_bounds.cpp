@@ -178,6 +178,11 @@ int letter_escape(char e) {
     return at == std::string_view::npos ? -1 : values[at];
 }
 
+// The escaped characters that stand for themselves; any other unknown one is dropped.
+bool kept_escape(char e) {
+    return e == '"' || e == '?' || e == '\'' || e == '\\';
+}
+
 // The value text of an entry as QSettings unescapes it, one 16-bit character per escape; plain
 // runs are UTF-8. Quotes only group and vanish; commas, which split a list, are kept, which
 // can only lengthen what the walker sees after them.
@@ -207,10 +212,14 @@ QString unescaped(QByteArrayView raw) {
             break;
         }
         const char e = raw[i++];
+        run_start = i;
         char16_t value = static_cast<unsigned char>(e);
         if (const int letter = letter_escape(e); letter >= 0) {
             value = static_cast<char16_t>(letter);
         } else if (e == 'x') {
+            // A \x without a hex digit after it stands for nothing.
+            if (i >= raw.size() || hex_digit(raw[i]) < 0)
+                continue;
             value = 0;
             while (i < raw.size() && hex_digit(raw[i]) >= 0)
                 value = static_cast<char16_t>((value << 4) + hex_digit(raw[i++]));
@@ -218,6 +227,9 @@ QString unescaped(QByteArrayView raw) {
             value = static_cast<char16_t>(e - '0');
             while (i < raw.size() && raw[i] >= '0' && raw[i] <= '7')
                 value = static_cast<char16_t>((value << 3) + (raw[i++] - '0'));
+        } else if (!kept_escape(e)) {
+            // Qt drops an escape it does not know, together with its backslash.
+            continue;
         }
         text += QChar(value);
         run_start = i;
