@@ -115,15 +115,62 @@ velvix_fuzz() {
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
 failures=()
+# The closing summary: a line per stage, then what failed and why.
+stages=()
+causes=()
+
+# Notes a stage's result for the summary.
+stage_done() {
+    local name="$1" status="$2"
+    stages+=("$(printf '%-4s  %s' "$status" "$name")")
+    [ "$status" = pass ] || failures+=("$name")
+}
+
+# The failed tests of a ctest run in `dir`, each with the first lines of its failure from the
+# run's output in `log`.
+ctest_causes() {
+    local name="$1" dir="$2" log="$3" failed="$2/Testing/Temporary/LastTestsFailed.log" test
+    [ -f "$failed" ] || { causes+=("$name: see its output above"); return; }
+    while IFS=: read -r _ test; do
+        causes+=("$name: $test")
+        while IFS= read -r line; do
+            causes+=("    ${line:0:160}")
+        done < <(awk -v t="$test" '
+            $0 ~ "Test +#[0-9]+: " t " " { inside = 1; next }
+            inside && $0 ~ "Test +#[0-9]+: " { exit }
+            inside && /FAIL!|Loc:|ERROR|error:|Assertion|Timeout|Segmentation|Aborted|Exception/ {
+                print; if (++n == 3) exit
+            }' "$log")
+    done <"$failed"
+}
 
 # Runs ctest on a build folder, that many tests at once, with the given filter, printing its
-# output under a heading; notes a failure by name.
+# output under a heading; notes the result and, on a failure, the failed tests.
 run_ctest() {
-    local name="$1" dir="$2" parallel="$3"
+    local name="$1" dir="$2" parallel="$3" log
     shift 3
+    log="$logs/ctest-${#stages[@]}"
     printf '\n=== %s (%s) ===\n' "$name" "$dir"
-    ctest --test-dir "$dir" --output-on-failure -j "$parallel" "$@" || failures+=("$name")
+    if ctest --test-dir "$dir" --output-on-failure -j "$parallel" "$@" 2>&1 | tee "$log"; then
+        stage_done "$name" pass
+    else
+        stage_done "$name" FAIL
+        ctest_causes "$name" "$dir" "$log"
+    fi
     velvix_say "$name: done after $SECONDS s"
+}
+
+# The result of a stage whose output went to `log`: on a failure, its telling lines.
+log_stage() {
+    local name="$1" status="$2" log="$3" pattern="$4"
+    if [ "$status" = 0 ]; then
+        stage_done "$name" pass
+        return
+    fi
+    stage_done "$name" FAIL
+    while IFS= read -r line; do
+        causes+=("$name: ${line:0:160}")
+    done < <(grep -E "$pattern" "$log" | head -n 4)
 }
 
 # First the suites without the soak, one build at a time, and in each the real-window tests
@@ -167,25 +214,34 @@ if [ "$sanitizers" != 0 ] && [ "$fuzz_seconds" != 0 ]; then
     wait "$fuzz_pid" || status=$?
     printf '\n=== fuzzing the settings load ===\n'
     cat "$logs/fuzz"
-    [ "$status" = 0 ] || failures+=("fuzzing")
+    log_stage "fuzzing" "$status" "$logs/fuzz" 'ERROR: libFuzzer|found a fault|SUMMARY:'
+
 fi
 if [ "$sanitizers" != 0 ]; then
     status=0
     wait "$asan_soak_pid" || status=$?
     printf '\n=== soak under the sanitizers (%s) ===\n' "$asan_dir"
     cat "$logs/asan-soak"
-    [ "$status" = 0 ] || failures+=("soak under the sanitizers")
+    log_stage "soak under the sanitizers" "$status" "$logs/asan-soak" 'FAIL!|Loc:|ERROR|Timeout'
+
 fi
 status=0
 wait "$lint_pid" || status=$?
 printf '\n=== style and static checks (%s) ===\n' "$normal_dir"
 cat "$logs/lint"
-[ "$status" = 0 ] || failures+=("style and static checks")
+log_stage "style and static checks" "$status" "$logs/lint" 'differ|warning:|error:|^  '
+
 status=0
 wait "$soak_pid" || status=$?
 printf '\n=== soak (%s) ===\n' "$normal_dir"
 cat "$logs/soak"
-[ "$status" = 0 ] || failures+=("soak")
+log_stage "soak" "$status" "$logs/soak" 'FAIL!|Loc:|ERROR|Timeout'
 
-[ "${#failures[@]}" -eq 0 ] || velvix_die "failed: ${failures[*]} (see above)"
+printf '\n=== summary ===\n'
+printf '%s\n' "${stages[@]}"
+if [ "${#failures[@]}" -ne 0 ]; then
+    printf '\nwhat failed:\n'
+    printf '%s\n' "${causes[@]}" | head -n 8
+    velvix_die "failed: ${failures[*]} (after $SECONDS s)"
+fi
 velvix_say "all tests passed in $SECONDS s"
