@@ -3,8 +3,11 @@
 #include "support/x11_session.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -198,8 +201,19 @@ void TestCrashSafety::kill_during_a_burst_of_saves_never_costs_a_file() {
                  QString::fromStdString(backup->dump()));
         expected_origin = stored_position(*loaded);
     }
-    // Once the copies are older than any save takes, a start removes every one of them.
-    QTest::qWait(6000);
+    // Once the copies are older than any save takes, a start removes every one of them: they
+    // are aged by their time stamps rather than by waiting.
+    for (const QString& folder : {QFileInfo(home.settings_json_path()).absolutePath(),
+                                  QFileInfo(home.native_store_path()).absolutePath()}) {
+        for (const QString& name : temporary_copies(home)) {
+            QFile copy(QDir(folder).filePath(name));
+            if (!copy.exists())
+                continue;
+            QVERIFY(copy.open(QIODevice::ReadWrite));
+            QVERIFY(copy.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                     QFileDevice::FileModificationTime));
+        }
+    }
     {
         GadgetProcess gadget(m_session, home, kBinary);
         VERIFY_OK(gadget.start());

@@ -406,9 +406,15 @@ void TestSettingsManager::saved_values_read_back_from_the_native_file() {
         SettingsManager sm;
         sm.update(kFullNativeMap);
     }
-    // Push the file's time stamp on so the next store parses the text on disk instead of
-    // reusing what this process wrote.
-    write_file(native_store_file(), read_file(native_store_file()));
+    // A time stamp the toolkit's cache has not seen, so the next store parses the text on disk
+    // instead of reusing what this process wrote. Rewriting the file is not enough: a rewrite
+    // within the same millisecond, with the same size, keeps the stamp the cache knows.
+    {
+        QFile file(native_store_file());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QDateTime stamp = file.fileTime(QFileDevice::FileModificationTime);
+        QVERIFY(file.setFileTime(stamp.addSecs(-60), QFileDevice::FileModificationTime));
+    }
     QVERIFY(native_value(QStringLiteral("show_seconds")).typeId() == QMetaType::QString);
 
     const SettingsManager reloaded;

@@ -27,6 +27,12 @@ namespace {
 // hurried, flushed or destroyed, so the counts below do not depend on the machine's speed.
 constexpr std::chrono::hours kForever{1};
 
+// A spacing the tests below see honoured: the write after it is waited for, and its start
+// compared with the start of the one before.
+constexpr std::chrono::milliseconds kSpacing{300};
+// How long a test waits for a write that must come.
+constexpr int kWriteWaitMs = 10000;
+
 Map state(int number) {
     return Map{{"state", number}};
 }
@@ -42,6 +48,7 @@ public:
         return [this](const Map& settings) {
             const std::lock_guard lock(m_mutex);
             m_states.push_back(settings.value("state", -1));
+            m_starts.push_back(std::chrono::steady_clock::now());
             if (m_failures > 0) {
                 --m_failures;
                 throw std::runtime_error("disk gone");
@@ -54,6 +61,11 @@ public:
         return m_states;
     }
     int count() const { return static_cast<int>(states().size()); }
+    // From the start of write `from` to the start of write `to`.
+    std::chrono::steady_clock::duration gap(std::size_t from, std::size_t to) const {
+        const std::lock_guard lock(m_mutex);
+        return m_starts.at(to) - m_starts.at(from);
+    }
     int last() const {
         const std::vector<int> all = states();
         return all.empty() ? -1 : all.back();
@@ -62,6 +74,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<int> m_states;
+    std::vector<std::chrono::steady_clock::time_point> m_starts;
     int m_failures = 0;
 };
 
@@ -151,16 +164,15 @@ void TestSettingsWriter::first_change_after_quiet_is_written_at_once() {
 
 void TestSettingsWriter::change_within_the_spacing_waits() {
     WriteLog log;
-    SettingsWriter writer(log.persist(), kForever);
+    SettingsWriter writer(log.persist(), kSpacing);
     writer.submit(state(1));
     writer.flush();
     QCOMPARE(log.count(), 1);
     writer.submit(state(2));
-    // Nothing hurries the writer: a write now would have ignored the spacing.
-    QTest::qWait(200);
-    QCOMPARE(log.count(), 1);
-    writer.flush();
+    // Nothing hurries the writer: the change lands, but not before the spacing has passed.
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(), 2, kWriteWaitMs);
     QCOMPARE(log.states(), std::vector<int>({1, 2}));
+    QVERIFY(log.gap(0, 1) >= kSpacing);
 }
 
 void TestSettingsWriter::hurry_writes_the_pending_state() {
@@ -173,11 +185,17 @@ void TestSettingsWriter::hurry_writes_the_pending_state() {
     writer.hurry();
     QTRY_COMPARE(log.count(), 2);
     QCOMPARE(log.last(), 3);
-    // With nothing pending, a hurry is not kept for the next change.
-    writer.hurry();
-    writer.submit(state(4));
-    QTest::qWait(200);
-    QCOMPARE(log.count(), 2);
+
+    // With nothing pending, a hurry is not kept for the next change, which waits out the
+    // spacing.
+    WriteLog spaced;
+    SettingsWriter second(spaced.persist(), kSpacing);
+    second.submit(state(1));
+    QTRY_COMPARE(spaced.count(), 1);
+    second.hurry();
+    second.submit(state(2));
+    QTRY_COMPARE_WITH_TIMEOUT(spaced.count(), 2, kWriteWaitMs);
+    QVERIFY(spaced.gap(0, 1) >= kSpacing);
 }
 
 void TestSettingsWriter::flush_with_nothing_pending_writes_nothing() {

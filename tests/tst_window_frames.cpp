@@ -81,15 +81,17 @@ Difference compare(const QImage& got, const QImage& want, const QImage& face) {
         d.pixels = -1;
         return d;
     }
+    const QImage f = face.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < w.height(); ++y) {
         const auto* a = reinterpret_cast<const QRgb*>(g.constScanLine(y));
         const auto* b = reinterpret_cast<const QRgb*>(w.constScanLine(y));
+        const auto* covered = reinterpret_cast<const QRgb*>(f.constScanLine(y));
         for (int x = 0; x < w.width(); ++x) {
+            if (qAlpha(covered[x]) == 0 || a[x] == b[x])
+                continue;
             const int delta = std::max(
                 {std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
                  std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
-            if (qAlpha(face.pixel(x, y)) == 0)
-                continue;
             d.most = std::max(d.most, delta);
             if (delta > kTolerance) {
                 if (d.pixels++ == 0)

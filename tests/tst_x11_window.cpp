@@ -339,16 +339,14 @@ void TestX11Window::screenshot_shows_the_theme_colours() {
 void TestX11Window::face_changes_on_screen_as_time_passes_data() {
     QTest::addColumn<QByteArray>("preset");
     QTest::addColumn<QRect>("geometry");
-    // Where the change shows, in window coordinates, and how long a wait must show one.
+    // Where the change shows, in window coordinates.
     QTest::addColumn<QRect>("area");
-    QTest::addColumn<int>("wait_ms");
-    // A new second starts within any 1.1 s: the card's seconds digits must have changed.
-    QTest::newRow("card, every second")
-        << QByteArray() << kFirstStart << QRect(16, 31, 308, 67) << 1100;
-    // The sweep's tip moves 1.6 px in 150 ms, three times the step it is repainted at.
+    // The card's seconds digits.
+    QTest::newRow("card, every second") << QByteArray() << kFirstStart << QRect(16, 31, 308, 67);
+    // The sweep's tip, which moves on between the seconds.
     QTest::newRow("analog sweep") << QByteArray("[General]\nmode=analog\n")
-                                  << QRect(QPoint(100, 100), kAnalogSize) << QRect(30, 30, 200, 200)
-                                  << 150;
+                                  << QRect(QPoint(100, 100), kAnalogSize)
+                                  << QRect(30, 30, 200, 200);
 }
 
 // The window repaints only what changes; on screen the time must still move on.
@@ -356,7 +354,6 @@ void TestX11Window::face_changes_on_screen_as_time_passes() {
     QFETCH(QByteArray, preset);
     QFETCH(QRect, geometry);
     QFETCH(QRect, area);
-    QFETCH(int, wait_ms);
 
     GadgetHome home;
     if (!preset.isEmpty())
@@ -373,16 +370,19 @@ void TestX11Window::face_changes_on_screen_as_time_passes() {
                                       return part != uniform;
                                   });
     VERIFY_OK(shown);
+    // Three changes in a row, each waited for: a face that stopped would show none. How soon
+    // they come is the benchmark's business, not this test's.
     QImage before = shown->copy(on_screen);
     for (int step = 0; step < 3; ++step) {
-        QTest::qWait(wait_ms);
-        const auto screen = m_session.screenshot();
+        const auto screen =
+            poll_until([&] { return m_session.screenshot(); },
+                       [&](const QImage& now) { return now.copy(on_screen) != before; });
         VERIFY_OK(screen);
         const QImage after = screen->copy(on_screen);
-        QVERIFY2(
-            after != before,
-            qPrintable(
-                QStringLiteral("no change on screen in %1 ms, step %2").arg(wait_ms).arg(step)));
+        QVERIFY2(after != before,
+                 qPrintable(QStringLiteral("no change on screen within %1 s, step %2")
+                                .arg(DEFAULT_WAIT.count() / 1000)
+                                .arg(step)));
         before = after;
     }
 }
