@@ -25,24 +25,6 @@ bool is_badge_orange(QRgb pixel) {
     return qRed(pixel) >= 170 && qGreen(pixel) >= 80 && qGreen(pixel) <= 150 && qBlue(pixel) <= 60;
 }
 
-// libfaketime's library, preloaded by hand: the faketime launcher fixes the offset for the whole
-// run, while a timestamp file read on every clock call lets the test move the gadget's wall
-// clock as it runs.
-QString faketime_library() {
-    const QStringList roots = {QStringLiteral("/usr/lib"), QStringLiteral("/usr/local/lib")};
-    for (const QString& root : roots) {
-        QStringList folders = {root + QStringLiteral("/faketime")};
-        for (const QString& sub : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            folders << root + QLatin1Char('/') + sub + QStringLiteral("/faketime");
-        for (const QString& folder : folders) {
-            const QString library = folder + QStringLiteral("/libfaketime.so.1");
-            if (QFileInfo(library).isFile())
-                return library;
-        }
-    }
-    return {};
-}
-
 // The gadget's wall clock as an offset from the real one, changed while it runs.
 class MovableClock {
 public:
@@ -112,11 +94,7 @@ void TestX11ClockSteps::stepping_over_the_mark_still_alerts_once() {
 
     GadgetHome home;
     GadgetProcess gadget(m_session, home, kBinary);
-    gadget.set_environment(QStringLiteral("LD_PRELOAD"), faketime_library());
-    gadget.set_environment(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), clock.file());
-    gadget.set_environment(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
-    gadget.set_environment(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
-    gadget.unset_environment(QStringLiteral("FAKETIME"));
+    gadget.set_wall_clock_file(clock.file());
     VERIFY_OK(gadget.start());
     VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kCard));
     const QPoint origin = kCard.topLeft();

@@ -21,21 +21,6 @@ const QPoint kOrigin(100, 100);
 // Antialiased edges may land a level or two apart; a trace of an old digit is tens of levels.
 constexpr int kTolerance = 8;
 
-QString faketime_library() {
-    const QStringList roots = {QStringLiteral("/usr/lib"), QStringLiteral("/usr/local/lib")};
-    for (const QString& root : roots) {
-        QStringList folders = {root + QStringLiteral("/faketime")};
-        for (const QString& sub : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            folders << root + QLatin1Char('/') + sub + QStringLiteral("/faketime");
-        for (const QString& folder : folders) {
-            const QString library = folder + QStringLiteral("/libfaketime.so.1");
-            if (QFileInfo(library).isFile())
-                return library;
-        }
-    }
-    return {};
-}
-
 // A wall clock that stands still at the instant the test last wrote, read by libfaketime on
 // every call of the gadget's clock.
 class FrozenClock {
@@ -102,11 +87,7 @@ void TestX11FreshFrames::initTestCase() {
 }
 
 Status TestX11FreshFrames::start(GadgetProcess& gadget, const FrozenClock& clock) {
-    gadget.set_environment(QStringLiteral("LD_PRELOAD"), faketime_library());
-    gadget.set_environment(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), clock.file());
-    gadget.set_environment(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
-    gadget.set_environment(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
-    gadget.unset_environment(QStringLiteral("FAKETIME"));
+    gadget.set_wall_clock_file(clock.file());
     return gadget.start();
 }
 

@@ -186,6 +186,21 @@ Outcome<QStringList> FakeWallClock::launcher() const {
                        QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC=1")});
 }
 
+QString faketime_library() {
+    const QStringList roots = {QStringLiteral("/usr/lib"), QStringLiteral("/usr/local/lib")};
+    for (const QString& root : roots) {
+        QStringList folders = {root + QStringLiteral("/faketime")};
+        for (const QString& sub : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            folders << root + QLatin1Char('/') + sub + QStringLiteral("/faketime");
+        for (const QString& folder : folders) {
+            const QString library = folder + QStringLiteral("/libfaketime.so.1");
+            if (QFileInfo(library).isFile())
+                return library;
+        }
+    }
+    return {};
+}
+
 QStringList faketime_launcher(const QString& start) {
     return {QStringLiteral("faketime"), QStringLiteral("--exclude-monotonic"), QStringLiteral("-f"),
             QLatin1Char('@') + start};
@@ -737,6 +752,14 @@ void GadgetProcess::set_environment(const QString& name, const QString& value) {
 
 void GadgetProcess::unset_environment(const QString& name) {
     m_environment_changes.append({name, std::nullopt});
+}
+
+void GadgetProcess::set_wall_clock_file(const QString& timestamp_file) {
+    set_environment(QStringLiteral("LD_PRELOAD"), faketime_library());
+    set_environment(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), timestamp_file);
+    set_environment(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
+    set_environment(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    unset_environment(QStringLiteral("FAKETIME"));
 }
 
 bool GadgetProcess::running() const {

@@ -99,6 +99,9 @@ Status require_faketime();
 // keeps its real pace.
 QStringList faketime_launcher(const QString& start);
 
+// libfaketime's library, for preloading by hand; empty when it is not installed.
+QString faketime_library();
+
 // A wall clock for the gadget that the test sets while the gadget runs, through libfaketime's
 // timestamp file: e.g. a few seconds before a full hour once the window is up, however long the
 // start took. The monotonic clock keeps its real pace.
@@ -237,6 +240,10 @@ public:
     // QT_SCALE_FACTOR=2, or no DISPLAY at all. Set before start().
     void set_environment(const QString& name, const QString& value);
     void unset_environment(const QString& name);
+    // Preloads libfaketime so that the gadget's wall clock reads `timestamp_file` on every
+    // call: a fixed time ("2026-12-31 10:58:06") stands still, an offset ("+3600.000") runs at
+    // the real pace. The monotonic clock keeps its real pace. Set before start().
+    void set_wall_clock_file(const QString& timestamp_file);
 
     // Starts the binary and waits until its mapped top-level window named `window_name` is
     // managed by the window manager.
