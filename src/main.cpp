@@ -39,10 +39,11 @@ int main(int argc, char** argv) {
     // Before the application is named: the lock records the name it has now, the program's
     // file name, which is what a later start compares with the process that holds it.
     SingleInstance instance(SingleInstance::display_name(QGuiApplication::platformName()));
-    if (instance.claim() == SingleInstance::Role::Second) {
+    const SingleInstance::Role role = instance.claim();
+    if (!instance.message().isEmpty())
         std::fputs((instance.message() + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    if (role == SingleInstance::Role::Second)
         return 0;
-    }
     quit_on_termination_signals(app);
     configure_application();
 

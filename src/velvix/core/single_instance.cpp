@@ -1,6 +1,7 @@
 #include "velvix/core/single_instance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -9,6 +10,10 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velvix {
 
@@ -28,9 +33,32 @@ int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
     return static_cast<int>(std::max<long long>(left.count(), 1));
 }
 
-QString runtime_dir() {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return dir.isEmpty() ? QDir::tempPath() : dir;
+// Whether `folder` is a real folder of this user's that nobody else may write to.
+bool is_private_folder(const QString& folder, QString* why) {
+    struct stat info {};
+    const QByteArray path = QFile::encodeName(folder);
+    if (::lstat(path.constData(), &info) != 0) {
+        *why = QStringLiteral("%1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        *why = QStringLiteral("%1 is not a folder").arg(folder);
+        return false;
+    }
+    if (info.st_uid != ::geteuid()) {
+        *why = QStringLiteral("%1 belongs to another user").arg(folder);
+        return false;
+    }
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        *why = QStringLiteral("%1 may be written by other users").arg(folder);
+        return false;
+    }
+    return true;
+}
+
+QString runtime_dir(QString* why) {
+    return private_runtime_folder(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
+                                  QDir::tempPath(), why);
 }
 
 // A display name as part of a file name.
@@ -42,16 +70,43 @@ QString file_name_part(QString name) {
 
 } // namespace
 
+QString private_runtime_folder(const QString& session_folder, const QString& temp_folder,
+                               QString* why) {
+    QString reason;
+    if (!session_folder.isEmpty() && is_private_folder(session_folder, &reason))
+        return session_folder;
+    // The shared temporary folder itself is open to every user: a folder of our own in it,
+    // made private when it is made, and checked whoever made it.
+    QString own = QDir(temp_folder).filePath(QStringLiteral("velvix-%1").arg(::geteuid()));
+    if (::mkdir(QFile::encodeName(own).constData(), S_IRWXU) != 0 && errno != EEXIST) {
+        reason = QStringLiteral("cannot make %1: %2")
+                     .arg(own, QString::fromLocal8Bit(std::strerror(errno)));
+    } else if (is_private_folder(own, &reason)) {
+        return own;
+    }
+    if (why != nullptr)
+        *why = reason;
+    return {};
+}
+
 SingleInstance::SingleInstance(const QString& display, QObject* parent)
-    : QObject(parent)
-    , m_lock_path(QDir(runtime_dir())
-                      .filePath(QStringLiteral("velvix-%1.lock").arg(file_name_part(display))))
-    , m_socket_path(QDir(runtime_dir())
-                        .filePath(QStringLiteral("velvix-%1.socket").arg(file_name_part(display))))
-    , m_lock(m_lock_path) {
+    : QObject(parent) {
+    QString why;
+    const QString folder = runtime_dir(&why);
+    if (folder.isEmpty()) {
+        m_message = QStringLiteral("velvix: no private runtime folder (%1); not checking for a "
+                                   "gadget already running on this display")
+                        .arg(why);
+        return;
+    }
+    m_lock_path =
+        QDir(folder).filePath(QStringLiteral("velvix-%1.lock").arg(file_name_part(display)));
+    m_socket_path =
+        QDir(folder).filePath(QStringLiteral("velvix-%1.socket").arg(file_name_part(display)));
+    m_lock = std::make_unique<QLockFile>(m_lock_path);
     // A gadget runs for days: its lock must never count as stale because of its age, only
     // because its owner is gone.
-    m_lock.setStaleLockTime(0);
+    m_lock->setStaleLockTime(0);
 }
 
 SingleInstance::~SingleInstance() = default;
@@ -72,13 +127,16 @@ QString SingleInstance::display_name(const QString& platform_name) {
 }
 
 SingleInstance::Role SingleInstance::claim() {
+    // Without a folder of our own, two gadgets are better than one that another user can stop.
+    if (!m_lock)
+        return Role::First;
     const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
     for (;;) {
-        if (m_lock.tryLock(0)) {
+        if (m_lock->tryLock(0)) {
             listen();
             return Role::First;
         }
-        if (m_lock.error() != QLockFile::LockFailedError) {
+        if (m_lock->error() != QLockFile::LockFailedError) {
             // No runtime folder to lock in: better two gadgets than none.
             return Role::First;
         }
@@ -94,7 +152,7 @@ SingleInstance::Role SingleInstance::claim() {
     qint64 pid = 0;
     QString host;
     QString application;
-    m_lock.getLockInfo(&pid, &host, &application);
+    m_lock->getLockInfo(&pid, &host, &application);
     m_message = QStringLiteral("velvix: already running on this display (process %1), but it "
                                "does not answer; not starting a second one")
                     .arg(pid);

@@ -11,6 +11,14 @@ class QLocalServer;
 
 namespace velvix {
 
+// The folder for the lock and the socket: `session_folder` (the session's runtime folder, as
+// the toolkit finds it) when it is private to this user, else a folder of the gadget's own
+// below `temp_folder`, made with mode 0700. A folder counts as private when it is a real folder
+// (not a link) that this user owns and nobody else may write to. Empty, with the reason in
+// `why`, when neither is: then no lock or socket of anybody else is ever acted on.
+[[nodiscard]] QString private_runtime_folder(const QString& session_folder,
+                                             const QString& temp_folder, QString* why = nullptr);
+
 // One gadget per user and display. The first start holds a lock in the user's runtime folder and
 // listens beside it; a later start finds the lock held, asks the running gadget to show itself
 // and gives way. A lock left by a killed gadget is taken over: the lock records its owner's
@@ -26,7 +34,8 @@ public:
     ~SingleInstance() override;
 
     // Takes the lock, or tells the gadget that holds it to show itself. After Second, the
-    // process should end; message() says why, in one line.
+    // process should end; message() says why, in one line. Without a private runtime folder
+    // the answer is First with no lock taken, and message() says so.
     Role claim();
     const QString& message() const { return m_message; }
 
@@ -44,7 +53,8 @@ private:
 
     QString m_lock_path;
     QString m_socket_path;
-    QLockFile m_lock;
+    // None without a private runtime folder.
+    std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<QLocalServer> m_server;
     QString m_message;
 };
