@@ -9,9 +9,16 @@ extern "C" {
 // in a gadget under faketime that first clock call sends libfaketime to dlsym, which allocates,
 // and the start deadlocked (no window in 6 of 6 starts of a fresh build; 6 of 6 came up with
 // the release switched off).
+//
+// The leak check at exit stops every thread and reads their dynamic thread-local blocks through
+// the runtime's interception of __tls_get_addr. A thread that is still ending then (the
+// toolkit's process reaper, say) can free its blocks under the reader, and the checker dies
+// with "Tracer caught signal 11" after every test function has passed: once in two whole runs
+// beside a busy neighbour. The runtime's own fix came after clang 14; without the interception
+// the blocks are not read that way, as its maintainers advise until then.
 const char* __asan_default_options() {
     return "verify_asan_link_order=0:allocator_release_to_os_interval_ms=-1:"
-           "check_initialization_order=1:detect_leaks=1";
+           "check_initialization_order=1:detect_leaks=1:intercept_tls_get_addr=0";
 }
 
 // Qt's font fallback (QFontEngineMultiFontConfig::getMatchPatternForFallback) leaves the
