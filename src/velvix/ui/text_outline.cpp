@@ -15,7 +15,6 @@
 
 #include <cmath>
 #include <fontconfig/fontconfig.h>
-#include <memory>
 
 namespace velvix {
 
@@ -45,40 +44,40 @@ QString font_file(const QString& family, const QString& style) {
     return file;
 }
 
-// The font files' contents, read once: the time text is outlined every second, and a face
-// made from bytes in memory costs far less than reading the file again.
-class FontFiles {
+// The faces of their own, one per font file and pixel size, opened once: the time text is
+// outlined every second, and opening a face from the file costs more than outlining the text.
+class OwnFaces {
 public:
-    const QByteArray& contents(const QString& family, const QString& style) {
-        const QString key = family + QLatin1Char('\n') + style;
-        auto found = m_contents.constFind(key);
-        if (found == m_contents.constEnd()) {
-            QByteArray data;
-            QFile file(font_file(family, style));
+    // A face of its own for the font a glyph run was shaped with, at its pixel size; the run's
+    // own face where its file cannot be read.
+    QRawFont face_for(const QRawFont& shaped) {
+        const QString file_key = shaped.familyName() + QLatin1Char('\n') + shaped.styleName();
+        const QString face_key = file_key + QLatin1Char('\n') + QString::number(shaped.pixelSize());
+        if (const auto found = m_faces.constFind(face_key); found != m_faces.constEnd())
+            return found->isValid() ? *found : shaped;
+        auto data = m_files.constFind(file_key);
+        if (data == m_files.constEnd()) {
+            QByteArray bytes;
+            QFile file(font_file(shaped.familyName(), shaped.styleName()));
             if (!file.fileName().isEmpty() && file.open(QIODevice::ReadOnly))
-                data = file.readAll();
-            found = m_contents.insert(key, data);
+                bytes = file.readAll();
+            data = m_files.insert(file_key, bytes);
         }
-        return *found;
+        QRawFont own;
+        if (!data->isEmpty())
+            own = QRawFont(*data, shaped.pixelSize(), QFont::PreferNoHinting);
+        m_faces.insert(face_key, own);
+        return own.isValid() ? own : shaped;
     }
 
 private:
-    QHash<QString, QByteArray> m_contents;
+    QHash<QString, QByteArray> m_files;
+    QHash<QString, QRawFont> m_faces;
 };
 
-FontFiles& font_files() {
-    static FontFiles files;
-    return files;
-}
-
-// A face of its own for the font a glyph run was shaped with, at its pixel size; the run's own
-// face where its file cannot be read.
-QRawFont own_face(const QRawFont& shaped) {
-    const QByteArray& data = font_files().contents(shaped.familyName(), shaped.styleName());
-    if (data.isEmpty())
-        return shaped;
-    QRawFont own(data, shaped.pixelSize(), QFont::PreferNoHinting);
-    return own.isValid() ? own : shaped;
+OwnFaces& own_faces() {
+    static OwnFaces faces;
+    return faces;
 }
 
 } // namespace
@@ -105,7 +104,7 @@ QPainterPath text_outline(const QFont& font, const QRectF& box, const QString& t
 
     QPainterPath outline;
     for (const QGlyphRun& run : layout.glyphRuns()) {
-        const QRawFont face = own_face(run.rawFont());
+        const QRawFont face = own_faces().face_for(run.rawFont());
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < glyphs.size(); ++i)
