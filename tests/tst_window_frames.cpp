@@ -1,3 +1,4 @@
+#include "support/pixel_difference.h"
 #include "support/test_home.h"
 
 #include "velvix/config.h"
@@ -26,6 +27,8 @@
 #include <memory>
 
 using namespace velvix;
+using velvix::test::pixel_difference;
+using velvix::test::PixelDifference;
 
 namespace {
 
@@ -55,55 +58,22 @@ QList<QDateTime> steps() {
     };
 }
 
-struct Difference {
-    int pixels = 0;
-    int most = 0;
-    QPoint first;
-    QRect box;
-};
-
-// Pixels of the face further apart than the tolerance in any channel. Only the pixels that the
-// face covers count: the offscreen platform's backing store has no alpha channel and is not
-// cleared before a paint, so around the face it holds whatever was there before, where a
-// translucent window's backing store on a desktop clears it.
-Difference compare(const QImage& got, const QImage& want, const QImage& face) {
-    Difference d;
-    const QImage g = got.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QImage w = want.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+// The window against a fresh frame. Only the pixels that the face covers count: the offscreen
+// platform's backing store has no alpha channel and is not cleared before a paint, so around the
+// face it holds whatever was there before, where a translucent window's backing store on a
+// desktop clears it.
+PixelDifference compare(const QImage& got, const QImage& want, const QImage& face) {
+    QImage w = want;
     if (!got.hasAlphaChannel()) {
         // A store without alpha shows the frame over black.
-        QImage over(w.size(), QImage::Format_ARGB32_Premultiplied);
-        over.fill(Qt::black);
-        QPainter(&over).drawImage(0, 0, w);
-        w = over;
+        w = QImage(want.size(), QImage::Format_ARGB32_Premultiplied);
+        w.fill(Qt::black);
+        QPainter(&w).drawImage(0, 0, want);
     }
-    if (g.size() != w.size()) {
-        d.pixels = -1;
-        return d;
-    }
-    const QImage f = face.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < w.height(); ++y) {
-        const auto* a = reinterpret_cast<const QRgb*>(g.constScanLine(y));
-        const auto* b = reinterpret_cast<const QRgb*>(w.constScanLine(y));
-        const auto* covered = reinterpret_cast<const QRgb*>(f.constScanLine(y));
-        for (int x = 0; x < w.width(); ++x) {
-            if (qAlpha(covered[x]) == 0 || a[x] == b[x])
-                continue;
-            const int delta = std::max(
-                {std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
-                 std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
-            d.most = std::max(d.most, delta);
-            if (delta > kTolerance) {
-                if (d.pixels++ == 0)
-                    d.first = QPoint(x, y);
-                d.box |= QRect(x, y, 1, 1);
-            }
-        }
-    }
-    return d;
+    return pixel_difference(got, w, kTolerance, face);
 }
 
-QString describe(const Difference& d) {
+QString describe(const PixelDifference& d) {
     if (d.pixels < 0)
         return QStringLiteral("sizes differ");
     return QStringLiteral("%1 pixels beyond %2 levels, up to %3, the first at (%4, %5), within "
@@ -203,7 +173,7 @@ private:
     do {                                                                                           \
         const QImage face_ = (gadget).fresh();                                                     \
         const std::optional<double> alert_ = {__VA_ARGS__};                                        \
-        const Difference d_ =                                                                      \
+        const PixelDifference d_ =                                                                 \
             compare((gadget).on_screen(), alert_ ? (gadget).fresh(alert_) : face_, face_);         \
         QVERIFY2(d_.pixels == 0, qPrintable(QStringLiteral("%1 at %2: %3")                         \
                                                 .arg(what)                                         \

@@ -1,3 +1,4 @@
+#include "support/pixel_difference.h"
 #include "support/test_home.h"
 #include "support/x11_session.h"
 
@@ -9,8 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
-#include <cstdlib>
 
 using namespace velvix::test;
 
@@ -36,27 +35,6 @@ public:
 private:
     QTemporaryDir m_dir;
 };
-
-struct PixelDifference {
-    int pixels = 0;
-    int most = 0;
-};
-
-PixelDifference difference(const QImage& a, const QImage& b) {
-    PixelDifference d;
-    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
-        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            const int delta =
-                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                          std::abs(qBlue(p) - qBlue(q))});
-            d.most = std::max(d.most, delta);
-            if (delta > kTolerance)
-                ++d.pixels;
-        }
-    return d;
-}
 
 } // namespace
 
@@ -180,7 +158,7 @@ void TestX11FreshFrames::stepped_window_equals_a_fresh_gadget() {
     QCOMPARE(*geometry, area);
     const auto frame = settled_frame(area);
     VERIFY_OK(frame);
-    const PixelDifference d = difference(stepped, *frame);
+    const PixelDifference d = pixel_difference(stepped, *frame, kTolerance);
     if (d.pixels != 0) {
         stepped.save(QDir::temp().filePath(QStringLiteral("velvix-stepped.png")));
         frame->save(QDir::temp().filePath(QStringLiteral("velvix-fresh.png")));
