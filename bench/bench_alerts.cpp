@@ -13,17 +13,17 @@
 
 #include "bench_support.h"
 
-#include "velvix/config.h"
+#include "velvix/alerts/alert_overlay.h"
+#include "velvix/core/config.h"
+#include "velvix/core/platform_choice.h"
 #include "velvix/core/time_engine.h"
-#include "velvix/platform_choice.h"
+#include "velvix/faces/analog_renderer.h"
+#include "velvix/faces/digital_renderer.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/base_theme.h"
 #include "velvix/themes/digital_themes.h"
-#include "velvix/ui/alert_overlay.h"
-#include "velvix/ui/analog_renderer.h"
-#include "velvix/ui/application_setup.h"
-#include "velvix/ui/digital_renderer.h"
-#include "velvix/ui/window_placement.h"
+#include "velvix/window/application_setup.h"
+#include "velvix/window/window_placement.h"
 
 #include <QApplication>
 #include <QImage>

@@ -15,11 +15,11 @@
 
 #include "bench_support.h"
 
-#include "velvix/config.h"
+#include "velvix/core/config.h"
+#include "velvix/core/platform_choice.h"
 #include "velvix/core/settings_manager.h"
-#include "velvix/platform_choice.h"
-#include "velvix/ui/application_setup.h"
-#include "velvix/ui/watch_window.h"
+#include "velvix/window/application_setup.h"
+#include "velvix/window/watch_window.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "bench_support.h"
 
-#include "velvix/config.h"
+#include "velvix/core/config.h"
 
 #include <QApplication>
 #include <QDir>

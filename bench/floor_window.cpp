@@ -8,10 +8,10 @@
 // Without a size it takes the gadget's window size from the gadget's own settings store
 // (mode and scale), so a run in the same home shows a window of exactly the same size.
 
-#include "velvix/config.h"
+#include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
-#include "velvix/ui/application_setup.h"
-#include "velvix/ui/watch_window.h"
+#include "velvix/window/application_setup.h"
+#include "velvix/window/watch_window.h"
 
 #include <QApplication>
 #include <QPaintEvent>

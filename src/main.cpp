@@ -1,10 +1,10 @@
-#include "velvix/config.h"
+#include "velvix/core/config.h"
+#include "velvix/core/platform_choice.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/single_instance.h"
 #include "velvix/core/termination_signals.h"
-#include "velvix/platform_choice.h"
-#include "velvix/ui/application_setup.h"
-#include "velvix/ui/watch_window.h"
+#include "velvix/window/application_setup.h"
+#include "velvix/window/watch_window.h"
 
 #include <QApplication>
 

@@ -2,10 +2,10 @@
 #include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
-#include "velvix/config.h"
+#include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
-#include "velvix/ui/about_dialog.h"
-#include "velvix/ui/watch_window.h"
+#include "velvix/dialogs/about_dialog.h"
+#include "velvix/window/watch_window.h"
 
 #include <QApplication>
 #include <QDesktopServices>

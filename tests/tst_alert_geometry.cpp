@@ -1,7 +1,7 @@
 #include "support/test_home.h"
 
+#include "velvix/alerts/alert_geometry.h"
 #include "velvix/core/time_engine.h"
-#include "velvix/ui/alert_geometry.h"
 
 #include <QCoreApplication>
 #include <QTest>

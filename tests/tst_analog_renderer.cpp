@@ -1,11 +1,11 @@
 #include "support/test_home.h"
 
-#include "velvix/config.h"
+#include "velvix/core/config.h"
 #include "velvix/core/time_engine.h"
+#include "velvix/faces/analog_renderer.h"
+#include "velvix/faces/font_substitutes.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/base_theme.h"
-#include "velvix/ui/analog_renderer.h"
-#include "velvix/ui/font_substitutes.h"
 
 #include <QFont>
 #include <QGuiApplication>

@@ -2,10 +2,10 @@
 #include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
-#include "velvix/config.h"
 #include "velvix/core/autostart.h"
+#include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
-#include "velvix/ui/settings_dialog.h"
+#include "velvix/dialogs/settings_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

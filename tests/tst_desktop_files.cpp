@@ -1,7 +1,7 @@
 #include "support/install_layout.h"
 #include "support/test_home.h"
 
-#include "velvix/config.h"
+#include "velvix/core/config.h"
 
 #include <QCoreApplication>
 #include <QFile>

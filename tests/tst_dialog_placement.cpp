@@ -2,10 +2,10 @@
 #include "support/test_home.h"
 
 #include "velvix/core/settings_manager.h"
-#include "velvix/ui/about_dialog.h"
-#include "velvix/ui/dialog_placement.h"
-#include "velvix/ui/settings_dialog.h"
-#include "velvix/ui/watch_window.h"
+#include "velvix/dialogs/about_dialog.h"
+#include "velvix/dialogs/dialog_placement.h"
+#include "velvix/dialogs/settings_dialog.h"
+#include "velvix/window/watch_window.h"
 
 #include <QApplication>
 #include <QPushButton>

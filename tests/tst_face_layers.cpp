@@ -1,17 +1,17 @@
 #include "support/test_home.h"
 
-#include "velvix/config.h"
+#include "velvix/alerts/held_alert.h"
+#include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
+#include "velvix/faces/analog_renderer.h"
+#include "velvix/faces/digital_renderer.h"
+#include "velvix/faces/face_layers.h"
+#include "velvix/faces/font_substitutes.h"
+#include "velvix/faces/frame_decision.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/digital_themes.h"
-#include "velvix/ui/analog_renderer.h"
-#include "velvix/ui/digital_renderer.h"
-#include "velvix/ui/face_layers.h"
-#include "velvix/ui/font_substitutes.h"
-#include "velvix/ui/frame_decision.h"
-#include "velvix/ui/held_alert.h"
-#include "velvix/ui/watch_window.h"
+#include "velvix/window/watch_window.h"
 
 #include <QApplication>
 #include <QImage>

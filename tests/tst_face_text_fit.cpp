@@ -1,13 +1,13 @@
 #include "support/test_home.h"
 
 #include "velvix/core/time_engine.h"
+#include "velvix/faces/analog_renderer.h"
+#include "velvix/faces/digital_renderer.h"
+#include "velvix/faces/font_substitutes.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/base_theme.h"
 #include "velvix/themes/digital_themes.h"
-#include "velvix/ui/analog_renderer.h"
-#include "velvix/ui/digital_renderer.h"
-#include "velvix/ui/font_substitutes.h"
-#include "velvix/ui/watch_window.h"
+#include "velvix/window/watch_window.h"
 
 #include <QFont>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #include "support/test_home.h"
 
 #include "velvix/core/time_engine.h"
-#include "velvix/ui/frame_decision.h"
+#include "velvix/faces/frame_decision.h"
 
 #include <QGuiApplication>
 #include <QTest>

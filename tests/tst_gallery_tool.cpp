@@ -1,7 +1,7 @@
 #include "support/test_home.h"
 #include "support/tool_run.h"
 
-#include "velvix/config.h"
+#include "velvix/core/config.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/digital_themes.h"
 

@@ -1,6 +1,6 @@
 #include "support/test_home.h"
 
-#include "velvix/ui/image_pieces.h"
+#include "velvix/faces/image_pieces.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -2,13 +2,13 @@
 #include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
-#include "velvix/config.h"
+#include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
-#include "velvix/ui/about_dialog.h"
-#include "velvix/ui/dialog_images.h"
-#include "velvix/ui/link_opener.h"
-#include "velvix/ui/settings_dialog.h"
-#include "velvix/ui/watch_window.h"
+#include "velvix/dialogs/about_dialog.h"
+#include "velvix/dialogs/dialog_images.h"
+#include "velvix/dialogs/link_opener.h"
+#include "velvix/dialogs/settings_dialog.h"
+#include "velvix/window/watch_window.h"
 
 #include <QAction>
 #include <QApplication>

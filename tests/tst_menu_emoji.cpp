@@ -1,9 +1,9 @@
 #include "support/test_home.h"
 
 #include "velvix/core/settings_manager.h"
-#include "velvix/ui/font_substitutes.h"
-#include "velvix/ui/menu_emoji.h"
-#include "velvix/ui/watch_window.h"
+#include "velvix/faces/font_substitutes.h"
+#include "velvix/window/menu_emoji.h"
+#include "velvix/window/watch_window.h"
 
 #include <QAction>
 #include <QApplication>

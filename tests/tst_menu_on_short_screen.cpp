@@ -1,7 +1,7 @@
 #include "support/test_home.h"
 
 #include "velvix/core/settings_manager.h"
-#include "velvix/ui/watch_window.h"
+#include "velvix/window/watch_window.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "support/test_home.h"
 
-#include "velvix/platform_choice.h"
+#include "velvix/core/platform_choice.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -2,7 +2,7 @@
 #include "support/store_checks.h"
 #include "support/test_home.h"
 
-#include "velvix/config.h"
+#include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/settings_writer.h"
 

@@ -1,6 +1,6 @@
 #include "support/test_home.h"
 
-#include "velvix/config.h"
+#include "velvix/core/config.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/digital_themes.h"
 

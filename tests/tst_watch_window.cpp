@@ -1,13 +1,13 @@
 #include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
-#include "velvix/config.h"
+#include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/base_theme.h"
 #include "velvix/themes/digital_themes.h"
-#include "velvix/ui/watch_window.h"
+#include "velvix/window/watch_window.h"
 
 #include <QApplication>
 #include <QDateTime>

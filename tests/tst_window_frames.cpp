@@ -1,17 +1,17 @@
 #include "support/pixel_difference.h"
 #include "support/test_home.h"
 
-#include "velvix/config.h"
+#include "velvix/alerts/alert_geometry.h"
+#include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
+#include "velvix/faces/analog_renderer.h"
+#include "velvix/faces/digital_renderer.h"
+#include "velvix/faces/font_substitutes.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/digital_themes.h"
-#include "velvix/ui/alert_geometry.h"
-#include "velvix/ui/analog_renderer.h"
-#include "velvix/ui/digital_renderer.h"
-#include "velvix/ui/font_substitutes.h"
-#include "velvix/ui/watch_window.h"
-#include "velvix/ui/window_placement.h"
+#include "velvix/window/watch_window.h"
+#include "velvix/window/window_placement.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "support/test_home.h"
 
-#include "velvix/ui/window_placement.h"
+#include "velvix/window/window_placement.h"
 
 #include <QGuiApplication>
 #include <QTest>

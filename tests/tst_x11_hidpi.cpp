@@ -2,9 +2,9 @@
 #include "support/x11_session.h"
 
 #include "velvix/core/time_engine.h"
+#include "velvix/faces/digital_renderer.h"
+#include "velvix/faces/font_substitutes.h"
 #include "velvix/themes/digital_themes.h"
-#include "velvix/ui/digital_renderer.h"
-#include "velvix/ui/font_substitutes.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -2,9 +2,9 @@
 #include "support/x11_session.h"
 
 #include "velvix/core/settings_manager.h"
-#include "velvix/ui/font_substitutes.h"
-#include "velvix/ui/settings_dialog.h"
-#include "velvix/ui/watch_window.h"
+#include "velvix/dialogs/settings_dialog.h"
+#include "velvix/faces/font_substitutes.h"
+#include "velvix/window/watch_window.h"
 
 #include <QAction>
 #include <QApplication>

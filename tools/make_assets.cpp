@@ -8,12 +8,12 @@
 //   assets/QuorvaneLogo.png and packaging/icons/hicolor/<N>x<N>/apps/<app id>.png.
 // Run from the repository root with "." to refresh the committed files.
 
+#include "velvix/core/platform_choice.h"
 #include "velvix/core/time_engine.h"
-#include "velvix/platform_choice.h"
+#include "velvix/faces/analog_renderer.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/base_theme.h"
-#include "velvix/ui/analog_renderer.h"
-#include "velvix/ui/application_setup.h"
+#include "velvix/window/application_setup.h"
 
 #include <QBuffer>
 #include <QByteArray>

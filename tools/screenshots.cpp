@@ -7,13 +7,13 @@
 // Writes <output-folder>/menu.png, settings.png and about.png. The settings come from a fresh
 // temporary home, never from the user's own.
 
-#include "velvix/config.h"
+#include "velvix/core/config.h"
+#include "velvix/core/platform_choice.h"
 #include "velvix/core/settings_manager.h"
-#include "velvix/platform_choice.h"
-#include "velvix/ui/about_dialog.h"
-#include "velvix/ui/font_substitutes.h"
-#include "velvix/ui/settings_dialog.h"
-#include "velvix/ui/watch_window.h"
+#include "velvix/dialogs/about_dialog.h"
+#include "velvix/dialogs/settings_dialog.h"
+#include "velvix/faces/font_substitutes.h"
+#include "velvix/window/watch_window.h"
 
 #include <QAction>
 #include <QApplication>

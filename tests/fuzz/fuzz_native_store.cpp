@@ -1,6 +1,6 @@
 #include "fuzz/settings_fuzz.h"
 
-#include "velvix/config.h"
+#include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
 
 // Input: one byte of choices, then the bytes of the native store's file. The low bit of the

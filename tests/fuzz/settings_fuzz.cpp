@@ -2,11 +2,11 @@
 
 #include "support/test_home.h"
 
-#include "velvix/config.h"
+#include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
-#include "velvix/ui/font_substitutes.h"
-#include "velvix/ui/watch_window.h"
+#include "velvix/faces/font_substitutes.h"
+#include "velvix/window/watch_window.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "support/settings_fixtures.h"
 
-#include "velvix/config.h"
+#include "velvix/core/config.h"
 
 #include <QByteArray>
 #include <QColor>

@@ -1,6 +1,6 @@
 #include "support/store_checks.h"
 
-#include "velvix/config.h"
+#include "velvix/core/config.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "velvix/core/settings_manager.h"
 
-#include "velvix/config.h"
+#include "velvix/core/config.h"
 #include "velvix/core/settings_writer.h"
 #include "velvix/core/store_files.h"
 #include "velvix/core/utf8.h"

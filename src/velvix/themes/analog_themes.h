@@ -1,6 +1,6 @@
 #pragma once
 
-#include "velvix/catalogue.h"
+#include "velvix/core/catalogue.h"
 #include "velvix/themes/base_theme.h"
 
 #include <QList>

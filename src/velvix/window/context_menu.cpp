@@ -1,0 +1,251 @@
+#include "velvix/window/context_menu.h"
+
+#include "velvix/core/config.h"
+#include "velvix/core/settings_manager.h"
+#include "velvix/dialogs/link_opener.h"
+#include "velvix/dialogs/mnemonic_text.h"
+#include "velvix/themes/analog_themes.h"
+#include "velvix/themes/digital_themes.h"
+#include "velvix/window/menu_emoji.h"
+#include "velvix/window/watch_window.h"
+#include "velvix/window/window_placement.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QIcon>
+#include <QMenu>
+#include <QUrl>
+
+#include <cmath>
+#include <optional>
+
+namespace velvix {
+
+namespace {
+
+struct MenuPreset {
+    double value;
+    const char* text;
+};
+
+constexpr MenuPreset kSizePresets[] = {
+    {0.8, "Compact (80%)"}, {1.0, "Normal (100%)"},      {1.25, "Medium (125%)"},
+    {1.5, "Large (150%)"},  {2.0, "Extra Large (200%)"},
+};
+
+constexpr MenuPreset kOpacityPresets[] = {
+    {1.0, "100% Solid"},
+    {0.9, "90%"},
+    {0.75, "75%"},
+    {0.5, "50% Translucent"},
+};
+
+// Values set with the settings dialog's sliders fall between the presets and mark none.
+constexpr double kPresetTolerance = 0.05;
+
+bool matches_preset(double stored, double preset) {
+    return std::abs(stored - preset) < kPresetTolerance;
+}
+
+// A preset's part of its entry's object name: its percentage, which has no decimal point.
+QString preset_name(const char* prefix, double value) {
+    return QLatin1String(prefix) + QString::number(std::lround(value * 100.0));
+}
+
+// Set on the top menu only: the sub-menus are its children and take it from there. The rows'
+// padding and the separators' margins are parameters: a screen too short for the designed
+// rows gets tighter ones, since the toolkit would otherwise split the menu into columns.
+QString menu_style_sheet(int item_padding, int separator_margin) {
+    return QStringLiteral(
+               "QMenu { background-color: #111827; color: #F3F4F6; border: 1px solid #374151;"
+               " border-radius: 8px; padding: 6px; font-family: \"Segoe UI\", sans-serif;"
+               " font-size: 12px; }"
+               "QMenu::item { padding: %1px 24px %1px 12px; border-radius: 4px; }"
+               "QMenu::item:selected { background-color: #2563EB; color: #FFFFFF; }"
+               "QMenu::separator { height: 1px; background-color: #1F2937; margin: %2px 0px; }")
+        .arg(item_padding)
+        .arg(separator_margin);
+}
+
+struct MenuSpacing {
+    int item_padding;
+    int separator_margin;
+};
+
+// As designed first, then tighter; the last one holds the menu in one column on a screen
+// of about 480 logical pixels.
+constexpr MenuSpacing kMenuSpacings[] = {{6, 4}, {4, 3}, {2, 2}};
+
+bool in_one_column(QMenu& menu) {
+    const QList<QAction*> entries = menu.actions();
+    if (entries.isEmpty())
+        return true;
+    menu.ensurePolished();
+    // The size hint lays the entries out for the screen, in columns where it is too short.
+    menu.sizeHint();
+    return menu.actionGeometry(entries.first()).left() ==
+           menu.actionGeometry(entries.last()).left();
+}
+
+// The tightest spacing needed to keep the menu in one column, where any does.
+void fit_menu_to_screen(QMenu& menu) {
+    for (const MenuSpacing& spacing : kMenuSpacings) {
+        menu.setStyleSheet(menu_style_sheet(spacing.item_padding, spacing.separator_margin));
+        if (in_one_column(menu))
+            return;
+    }
+}
+
+// An entry's leading emoji goes to its icon column: drawn from the emoji font it shows in
+// colour, and the texts of entries with and without one start at the same place.
+QIcon icon_of(const LeadingEmoji& split) {
+    return split.emoji.isEmpty() ? QIcon() : emoji_icon(split.emoji);
+}
+
+QAction* add_plain(QMenu& menu, const QString& name, const QString& text) {
+    const LeadingEmoji split = split_leading_emoji(text);
+    QAction* action = menu.addAction(icon_of(split), shown_literally(split.rest));
+    keep_menu_entry_label(*action, text);
+    action->setObjectName(name);
+    return action;
+}
+
+QAction* add_checkable(QMenu& menu, const QString& name, const QString& text, bool checked) {
+    QAction* action = add_plain(menu, name, text);
+    action->setCheckable(true);
+    action->setChecked(checked);
+    return action;
+}
+
+QMenu* add_sub_menu(QMenu& menu, const QString& name, const QString& title) {
+    const LeadingEmoji split = split_leading_emoji(title);
+    QMenu* sub_menu = menu.addMenu(icon_of(split), shown_literally(split.rest));
+    keep_menu_entry_label(*sub_menu->menuAction(), title);
+    sub_menu->setObjectName(name);
+    return sub_menu;
+}
+
+// One exclusive choice per key, each entry running `choose` with its own key.
+template <typename Entries, typename Label, typename Choose>
+void add_choices(QMenu& menu, const QString& name_prefix, const Entries& entries,
+                 const QString& current, Label label_of, Choose choose) {
+    auto* group = new QActionGroup(&menu);
+    for (const auto& [key, value] : entries) {
+        QAction* action = add_checkable(menu, name_prefix + key, label_of(value), key == current);
+        action->setActionGroup(group);
+        QObject::connect(action, &QAction::triggered, &menu, [choose, key = key] { choose(key); });
+    }
+}
+
+template <std::size_t N, typename Choose>
+void add_presets(QMenu& menu, const char* name_prefix, const MenuPreset (&presets)[N],
+                 double stored, Choose choose) {
+    for (const MenuPreset& preset : presets) {
+        QAction* action =
+            add_checkable(menu, preset_name(name_prefix, preset.value),
+                          QString::fromUtf8(preset.text), matches_preset(stored, preset.value));
+        QObject::connect(action, &QAction::triggered, &menu,
+                         [choose, value = preset.value] { choose(value); });
+    }
+}
+
+} // namespace
+
+std::unique_ptr<QMenu> build_context_menu(WatchWindow& window) {
+    SettingsManager& sm = window.settings();
+    auto menu = std::make_unique<QMenu>(&window);
+    WatchWindow* const gadget = &window;
+
+    // Toggles that only persist: the face, the drag and the tick read them when they next run.
+    const auto add_setting_toggle = [&sm](QMenu& into, const QString& text, const char* key,
+                                          bool fallback) {
+        QAction* action = add_checkable(into, QStringLiteral("action_") + QLatin1String(key), text,
+                                        sm.get_bool(key, fallback));
+        QObject::connect(action, &QAction::triggered, &into,
+                         [&sm, key](bool checked) { sm.set(key, checked); });
+    };
+    const bool analog = sm.text_equals("mode", "analog");
+
+    QObject::connect(add_checkable(*menu, QStringLiteral("action_mode_digital"),
+                                   QStringLiteral("🔢 Digital Clock Mode"),
+                                   sm.text_equals("mode", "digital")),
+                     &QAction::triggered, gadget, [gadget] { gadget->set_mode(MODE_DIGITAL); });
+    QObject::connect(add_checkable(*menu, QStringLiteral("action_mode_analog"),
+                                   QStringLiteral("⏱️ Analog Clock Mode"), analog),
+                     &QAction::triggered, gadget, [gadget] { gadget->set_mode(MODE_ANALOG); });
+    add_setting_toggle(*menu, QStringLiteral("🔄 Auto-Switch Mode Hourly (:00)"),
+                       "auto_switch_hourly", false);
+    menu->addSeparator();
+
+    const auto theme_label = [](const QString& label) {
+        return label;
+    };
+    add_choices(*add_sub_menu(*menu, QStringLiteral("menu_digital_themes"),
+                              QStringLiteral("🎨 Digital Themes")),
+                QStringLiteral("action_theme_digital_"), get_digital_theme_names(),
+                sm.get_text("digital_theme"), theme_label,
+                [gadget](const QString& key) { gadget->_set_digital_theme(key); });
+    add_choices(*add_sub_menu(*menu, QStringLiteral("menu_analog_themes"),
+                              QStringLiteral("⏱️ Analog Themes")),
+                QStringLiteral("action_theme_analog_"), get_analog_theme_names(),
+                sm.get_text("analog_theme"), theme_label,
+                [gadget](const QString& key) { gadget->_set_analog_theme(key); });
+    menu->addSeparator();
+
+    add_setting_toggle(*menu, QStringLiteral("Show Seconds"), "show_seconds", true);
+    if (analog)
+        add_setting_toggle(*menu, QStringLiteral("Smooth Sweep Second Hand"), "smooth_second_hand",
+                           true);
+    else
+        add_setting_toggle(*menu, QStringLiteral("24-Hour Format"), "use_24h_format", false);
+    add_setting_toggle(*menu, QStringLiteral("Show Calendar Date"), "show_date", true);
+    QObject::connect(add_checkable(*menu, QStringLiteral("action_always_on_top"),
+                                   QStringLiteral("Always on Top"),
+                                   sm.get_bool("always_on_top", true)),
+                     &QAction::triggered, gadget, &WatchWindow::_toggle_always_on_top);
+    add_setting_toggle(*menu, QStringLiteral("Lock Position"), "locked_position", false);
+    menu->addSeparator();
+
+    add_setting_toggle(*menu, QStringLiteral("🔔 Interval Visual Alerts (:00 & :30)"),
+                       "interval_flash_enabled", true);
+    add_choices(
+        *add_sub_menu(*menu, QStringLiteral("menu_flash_style"),
+                      QStringLiteral("✨ Alert Animation Style")),
+        QStringLiteral("action_flash_style_"), FLASH_ANIMATION_STYLES, sm.get_text("flash_style"),
+        [](const NamedOption& style) { return style.name; },
+        [gadget](const QString& key) { gadget->_set_flash_style(key); });
+    QObject::connect(add_plain(*menu, QStringLiteral("action_preview_alert"),
+                               QStringLiteral("🧪 Preview Active Alert Style")),
+                     &QAction::triggered, gadget, [gadget] {
+                         gadget->trigger_visual_flash(std::nullopt, QStringLiteral("Live Preview"));
+                     });
+    menu->addSeparator();
+
+    add_presets(*add_sub_menu(*menu, QStringLiteral("menu_scale"), QStringLiteral("🔍 Gadget Size")),
+                "action_scale_", kSizePresets, sm.get_real("scale", DEFAULT_WINDOW_SCALE),
+                [gadget](double value) { gadget->_set_scale(value); });
+    add_presets(
+        *add_sub_menu(*menu, QStringLiteral("menu_opacity"), QStringLiteral("👁️ Opacity")),
+        "action_opacity_", kOpacityPresets, sm.get_real("opacity", DEFAULT_WINDOW_OPACITY),
+        [gadget](double value) { gadget->_set_opacity(value); });
+    menu->addSeparator();
+
+    QObject::connect(add_plain(*menu, QStringLiteral("action_settings"),
+                               QStringLiteral("⚙️ Settings & Customization...")),
+                     &QAction::triggered, gadget, &WatchWindow::_open_settings_dialog);
+    QObject::connect(add_plain(*menu, QStringLiteral("action_about"),
+                               QStringLiteral("ℹ️ About ") + APP_NAME + QStringLiteral("...")),
+                     &QAction::triggered, gadget, &WatchWindow::_open_about_dialog);
+    QObject::connect(
+        add_plain(*menu, QStringLiteral("action_visit"), QStringLiteral("🌐 Visit ") + COMPANY_NAME),
+        &QAction::triggered, gadget, [gadget] { open_link(QUrl(COMPANY_URL), gadget); });
+    menu->addSeparator();
+
+    QObject::connect(
+        add_plain(*menu, QStringLiteral("action_exit"), QStringLiteral("✖ Exit Velvix")),
+        &QAction::triggered, gadget, &QWidget::close);
+    fit_menu_to_screen(*menu);
+    return menu;
+}
+
+} // namespace velvix

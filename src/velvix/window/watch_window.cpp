@@ -1,0 +1,564 @@
+#include "velvix/window/watch_window.h"
+
+#include "velvix/alerts/alert_geometry.h"
+#include "velvix/alerts/alert_overlay.h"
+#include "velvix/alerts/held_alert.h"
+#include "velvix/core/config.h"
+#include "velvix/core/settings_manager.h"
+#include "velvix/core/time_engine.h"
+#include "velvix/core/utf8.h"
+#include "velvix/dialogs/about_dialog.h"
+#include "velvix/dialogs/dialog_placement.h"
+#include "velvix/dialogs/settings_dialog.h"
+#include "velvix/faces/analog_renderer.h"
+#include "velvix/faces/digital_renderer.h"
+#include "velvix/faces/face_layers.h"
+#include "velvix/themes/analog_themes.h"
+#include "velvix/themes/digital_themes.h"
+#include "velvix/window/context_menu.h"
+#include "velvix/window/desktop_hints.h"
+
+#include <QBackingStore>
+#include <QColor>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <utility>
+
+namespace velvix {
+
+namespace {
+
+bool on_wayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// Where the window sits is the program's own matter only on a desktop that lets it say so and
+// that the user sees: not under Wayland, where the compositor places it, nor on the offscreen
+// platform, whose one screen is an invention of the plugin.
+bool places_itself() {
+    const QString platform = QGuiApplication::platformName();
+    return !on_wayland() && platform != u"offscreen" && platform != u"minimal";
+}
+
+QList<QRect> available_areas() {
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas << screen->availableGeometry();
+    return areas;
+}
+
+constexpr double kDefaultFlashDuration = 1.5;
+
+} // namespace
+
+WatchWindow::WatchWindow(SettingsManager& settings_manager, WindowClocks clocks)
+    : WatchWindow(&settings_manager, std::move(clocks)) {}
+
+WatchWindow::WatchWindow()
+    : WatchWindow(nullptr, WindowClocks{}) {}
+
+WatchWindow::WatchWindow(SettingsManager* shared_store, WindowClocks clocks)
+    : QWidget(nullptr)
+    , _owned_store(shared_store ? nullptr : std::make_unique<SettingsManager>())
+    , sm(shared_store ? *shared_store : *_owned_store)
+    , _clocks(std::move(clocks))
+    , _layers(std::make_unique<FaceLayers>())
+    , _held_alert(std::make_unique<HeldAlert>()) {
+    setWindowTitle(APP_NAME);
+    if (QFileInfo(ICON_PATH()).isFile())
+        setWindowIcon(QIcon(ICON_PATH()));
+    setAttribute(Qt::WA_TranslucentBackground);
+    _update_window_flags();
+    _apply_geometry(false);
+    _follow_screen_changes();
+
+    timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &WatchWindow::_on_tick);
+    timer->start(TICK_INTERVAL_MS);
+}
+
+WatchWindow::~WatchWindow() = default;
+
+TimeSnapshot WatchWindow::_capture() const {
+    if (_clocks.wall)
+        return TimeEngine::snapshot_of(_clocks.wall());
+    return TimeEngine::capture_now();
+}
+
+double WatchWindow::_monotonic_now() const {
+    if (_clocks.monotonic)
+        return _clocks.monotonic();
+    using seconds = std::chrono::duration<double>;
+    return std::chrono::duration_cast<seconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool WatchWindow::_is_digital() const {
+    return sm.text_equals("mode", "digital");
+}
+
+QString WatchWindow::_stored_mode() const {
+    return sm.get_text("mode");
+}
+
+void WatchWindow::set_mode(const QString& mode) {
+    if (sm.text_equals("mode", utf8(mode)))
+        return;
+    sm.set("mode", utf8(mode));
+    _apply_geometry(true);
+    update();
+}
+
+void WatchWindow::trigger_visual_flash(std::optional<double> duration, const QString& reason) {
+    _flash_active = true;
+    _flash_start_time = _monotonic_now();
+    _flash_duration = duration ? *duration : sm.get_real("flash_duration", kDefaultFlashDuration);
+    _flash_reason = reason;
+    update();
+}
+
+void WatchWindow::apply_auto_switch(const QString& new_mode, const QString& new_dig_theme,
+                                    const QString& new_ana_theme, const QString& /*reason*/) {
+    if (!new_dig_theme.isEmpty())
+        sm.set("digital_theme", utf8(new_dig_theme));
+    if (!new_ana_theme.isEmpty())
+        sm.set("analog_theme", utf8(new_ana_theme));
+    if (!sm.text_equals("mode", utf8(new_mode)))
+        set_mode(new_mode);
+    else
+        update();
+}
+
+void WatchWindow::_run_hourly_switch(const NextState& next, HourlySwitchAlert alert) {
+    apply_auto_switch(next.mode, next.digital_theme, next.analog_theme, next.description);
+    if (alert == HourlySwitchAlert::Always || sm.get_bool("interval_flash_enabled", true))
+        trigger_visual_flash(std::nullopt, QStringLiteral("Hourly Switch · ") + next.description);
+}
+
+void WatchWindow::_update_window_flags() {
+    Qt::WindowFlags wanted = Qt::FramelessWindowHint | Qt::SubWindow;
+    if (sm.get_bool("always_on_top", true))
+        wanted |= Qt::WindowStaysOnTopHint;
+    // A window without a parent always reports the Window bit on top of what it was given;
+    // comparing against the bare flags would re-set them on every call, and re-setting the
+    // flags of a shown window hides it.
+    const Qt::WindowFlags as_reported = wanted | Qt::Window;
+    if (windowFlags() != as_reported)
+        setWindowFlags(wanted);
+    // An unparented sub-window is not among the window types that the toolkit lets end the
+    // program, and every change of flags clears the mark again; closing the program's one
+    // window must still end it.
+    setAttribute(Qt::WA_QuitOnClose);
+}
+
+void WatchWindow::_apply_geometry(bool center_on_existing) {
+    const FaceKind face = _is_digital() ? FaceKind::Digital : FaceKind::Analog;
+    const QSize size = window_size_for(face, sm.get_real("scale", DEFAULT_WINDOW_SCALE));
+
+    const QPoint stored{window_coordinate(sm.get_real("window_x", 100.0)),
+                        window_coordinate(sm.get_real("window_y", 100.0))};
+    QPoint top_left = center_on_existing ? centred_top_left(geometry(), size) : stored;
+    if (places_itself()) {
+        if (const auto on_screen = position_on_screens(QRect(top_left, size), available_areas()))
+            top_left = *on_screen;
+    }
+
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setGeometry(QRect(top_left, size));
+    setFixedSize(size);
+
+    setWindowOpacity(usable_opacity(sm.get_real("opacity", DEFAULT_WINDOW_OPACITY)));
+
+    // A Wayland compositor places the window itself and never tells where, so the position
+    // the window believes it has means nothing there; the stored one is kept for the next
+    // start on X11.
+    const QPoint kept = on_wayland() ? stored : top_left;
+    sm.set("window_x", kept.x());
+    sm.set("window_y", kept.y());
+}
+
+void WatchWindow::_keep_on_screen() {
+    if (!places_itself())
+        return;
+    const auto on_screen = position_on_screens(geometry(), available_areas());
+    if (!on_screen)
+        return;
+    move(*on_screen);
+    sm.set("window_x", on_screen->x());
+    sm.set("window_y", on_screen->y());
+}
+
+void WatchWindow::_follow_screen_changes() {
+    // The toolkit may still be moving the window off a screen that went away when it reports
+    // the change, so the check runs once the event loop has settled that.
+    const auto recheck = [this] {
+        QTimer::singleShot(0, this, &WatchWindow::_keep_on_screen);
+    };
+    const auto watch = [this, recheck](QScreen* screen) {
+        connect(screen, &QScreen::availableGeometryChanged, this, recheck);
+        connect(screen, &QScreen::geometryChanged, this, recheck);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [watch, recheck](QScreen* screen) {
+        watch(screen);
+        recheck();
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, recheck);
+}
+
+void WatchWindow::present_to_user() {
+    show();
+    raise();
+    activateWindow();
+    trigger_visual_flash(std::nullopt, QStringLiteral("Live Preview"));
+}
+
+void WatchWindow::showEvent(QShowEvent* event) {
+    // Sent just before the window is mapped, which is when a window manager reads the hints;
+    // every change of flags maps the window afresh. Once the manager shows it, they are asked
+    // for again.
+    if (QWindow* handle = windowHandle()) {
+        set_gadget_desktop_hints(*handle, HintMoment::BeforeMap);
+        _hints_requested = false;
+        handle->installEventFilter(this);
+    }
+    QWidget::showEvent(event);
+}
+
+bool WatchWindow::eventFilter(QObject* watched, QEvent* event) {
+    QWindow* handle = windowHandle();
+    if (watched == handle && event->type() == QEvent::Expose && handle->isExposed() &&
+        !_hints_requested) {
+        _hints_requested = true;
+        set_gadget_desktop_hints(*handle, HintMoment::Managed);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WatchWindow::_open_settings_dialog() {
+    SettingsDialog dialog(sm, this);
+    // Beside the gadget, not over it: the test buttons and Apply act on it while it shows.
+    fit_beside(dialog, *this);
+    _connect_settings_dialog(dialog);
+    dialog.exec();
+}
+
+void WatchWindow::_connect_settings_dialog(SettingsDialog& dialog) {
+    connect(&dialog, &SettingsDialog::sig_settings_changed, this,
+            &WatchWindow::_on_settings_updated);
+    connect(
+        &dialog, &SettingsDialog::sig_preview_alert, this,
+        [this](double duration, const QString& reason) { trigger_visual_flash(duration, reason); });
+    connect(&dialog, &SettingsDialog::sig_test_hourly_switch, this,
+            [this](const NextState& next) { _run_hourly_switch(next, HourlySwitchAlert::Always); });
+}
+
+void WatchWindow::_on_settings_updated(const nlohmann::ordered_json& /*settings_dict*/) {
+    _update_window_flags();
+    _apply_geometry(true);
+    // A change of flags hides the window; showing it again is harmless when it did not.
+    show();
+    update();
+}
+
+void WatchWindow::_open_about_dialog() {
+    AboutDialog dialog(this);
+    fit_beside(dialog, *this);
+    dialog.exec();
+}
+
+std::unique_ptr<QMenu> WatchWindow::_build_context_menu() {
+    return build_context_menu(*this);
+}
+
+void WatchWindow::contextMenuEvent(QContextMenuEvent* event) {
+    const std::unique_ptr<QMenu> menu = _build_context_menu();
+    menu->exec(event->globalPos());
+}
+
+void WatchWindow::_set_digital_theme(const QString& key) {
+    sm.set("digital_theme", utf8(key));
+    if (!_is_digital())
+        set_mode(MODE_DIGITAL);
+    update();
+}
+
+void WatchWindow::_set_analog_theme(const QString& key) {
+    sm.set("analog_theme", utf8(key));
+    if (!sm.text_equals("mode", "analog"))
+        set_mode(MODE_ANALOG);
+    update();
+}
+
+void WatchWindow::_set_flash_style(const QString& key) {
+    sm.set("flash_style", utf8(key));
+    const NamedOption* style = FLASH_ANIMATION_STYLES.find(key);
+    trigger_visual_flash(std::nullopt, style ? style->name : QStringLiteral("Alert Style"));
+}
+
+void WatchWindow::_toggle_always_on_top(bool checked) {
+    sm.set("always_on_top", checked);
+    _update_window_flags();
+    // A change of flags hides the window.
+    show();
+}
+
+void WatchWindow::_set_scale(double scale) {
+    sm.set("scale", scale);
+    _apply_geometry(true);
+    update();
+}
+
+void WatchWindow::_set_opacity(double opacity) {
+    sm.set("opacity", opacity);
+    setWindowOpacity(usable_opacity(opacity));
+}
+
+void WatchWindow::_on_tick() {
+    const TimeSnapshot snapshot = _capture();
+    const QString mode = _stored_mode();
+    _auto_switch_step(snapshot, mode);
+    _alert_step(snapshot);
+    _request_repaint(snapshot);
+}
+
+FaceSettings WatchWindow::_face_settings() const {
+    FaceSettings settings;
+    settings.mode = _is_digital() ? FaceMode::Digital : FaceMode::Analog;
+    settings.theme = settings.mode == FaceMode::Digital ? sm.get_text("digital_theme")
+                                                        : sm.get_text("analog_theme");
+    settings.use_24h = sm.get_bool("use_24h_format");
+    settings.show_seconds = sm.get_bool("show_seconds", true);
+    settings.show_date = sm.get_bool("show_date", true);
+    settings.show_day = sm.get_bool("show_day_of_week", true);
+    settings.smooth_seconds = sm.get_bool("smooth_second_hand", true);
+    return settings;
+}
+
+void WatchWindow::_request_repaint(const TimeSnapshot& snapshot) {
+    const FrameKey next = frame_key(snapshot, _face_settings(), size(), devicePixelRatioF(),
+                                    _flash_active ? AlertState::Running : AlertState::Idle);
+    const FrameDecision decision = decide_frame(_painted_key, next);
+    if (decision.repaint == Repaint::Nothing)
+        return;
+    // The paint shows this tick's time: the damage was measured for it, and a later reading
+    // could put a hand outside the box.
+    _tick_snapshot = snapshot;
+    if (decision.repaint == Repaint::Whole)
+        update();
+    else
+        update(decision.region);
+}
+
+void WatchWindow::_note_painted(const QRegion& painted, const FrameKey& shown) {
+    const FrameDecision needed = decide_frame(_painted_key, shown);
+    const QRegion wanted = needed.repaint == Repaint::Whole ? QRegion(rect()) : needed.region;
+    if ((wanted - painted).isEmpty())
+        _painted_key = shown;
+    else
+        _painted_key.reset();
+}
+
+void WatchWindow::_auto_switch_step(const TimeSnapshot& snapshot, const QString& mode) {
+    const std::optional<TimeSnapshot> previous = std::exchange(_previous_switch_tick, snapshot);
+    if (!sm.get_bool("auto_switch_hourly") ||
+        !HourlyAutoSwitchEngine::should_switch(snapshot, previous))
+        return;
+    const NextState next = HourlyAutoSwitchEngine::compute_next_state(
+        mode, sm.get_text("digital_theme"), sm.get_text("analog_theme"),
+        sm.get_text("auto_switch_mode"), get_digital_theme_keys(), get_analog_theme_keys());
+    _run_hourly_switch(next, HourlySwitchAlert::WhenIntervalAlertsOn);
+}
+
+void WatchWindow::_alert_step(const TimeSnapshot& snapshot) {
+    const std::optional<TimeSnapshot> previous = std::exchange(_previous_alert_tick, snapshot);
+    if (!sm.get_bool("interval_flash_enabled", true)) {
+        _held_mark.reset();
+        return;
+    }
+    // Asked on every tick, a running alert or not: each mark is latched as the clock passes it,
+    // so an alert running over it (the hourly switch's own) cannot leave it to be reported
+    // again when the clock later shows the same time, as the repeated hour of an autumn night.
+    const qint64 second = TimeEngine::local_milliseconds(snapshot) / 1000;
+    if (const std::optional<QString> mark = IntervalAlertEngine::should_trigger(
+            snapshot, sm.get_text("interval_flash_mode"), previous)) {
+        _held_mark.emplace(*mark == u"hourly" ? QStringLiteral("Top of the Hour")
+                                              : QStringLiteral("Half-Hour Mark (:30)"),
+                           second);
+    }
+    if (_held_mark && _held_mark->second != second)
+        _held_mark.reset();
+    if (!_held_mark || _flash_active)
+        return;
+    const QString reason = std::move(_held_mark->first);
+    _held_mark.reset();
+    trigger_visual_flash(std::nullopt, reason);
+}
+
+void WatchWindow::_paint_alert(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
+                               const QString& mode) {
+    const double progress = alert_progress(_monotonic_now() - _flash_start_time, _flash_duration);
+    if (alert_progress_draws(progress))
+        _render_flash_overlay(painter, rect, progress, snapshot, mode, _held_alert.get());
+    else
+        _flash_active = false;
+}
+
+qsizetype WatchWindow::held_image_bytes() const {
+    return _layers->held_bytes() + _held_alert->held_bytes();
+}
+
+QString WatchWindow::badge_text_for(const TimeSnapshot& snapshot) const {
+    return badge_text(snapshot, sm.get_bool("use_24h_format"), _flash_reason);
+}
+
+void WatchWindow::_render_flash_overlay(QPainter& painter, const QRectF& rect, double progress,
+                                        const TimeSnapshot& snapshot, const QString& mode,
+                                        HeldAlert* held) const {
+    const AlertLook look = alert_look(sm.get_text("flash_style"), sm.get_text("flash_color"),
+                                      sm.get_real("flash_intensity", 1.0), progress, held);
+    paint_alert_overlay(painter, rect, look, alert_face_for(mode), badge_text_for(snapshot));
+}
+
+namespace {
+
+AlertLook look_of(double progress, const QColor& primary, const QColor& secondary,
+                  const QColor& glow, double intensity, HeldAlert* held) {
+    return {QString(), primary, secondary, glow, intensity, progress, held};
+}
+
+} // namespace
+
+void WatchWindow::_render_aurora_sweep(QPainter& painter, const QRectF& rect, double progress,
+                                       const QColor& primary, const QColor& secondary,
+                                       const QColor& glow, double intensity, const QString& mode,
+                                       HeldAlert* held) {
+    paint_aurora_sweep(painter, rect, look_of(progress, primary, secondary, glow, intensity, held),
+                       alert_face_for(mode));
+}
+
+void WatchWindow::_render_particle_sparkles(QPainter& painter, const QRectF& rect, double progress,
+                                            const QColor& primary, const QColor& secondary,
+                                            const QColor& glow, double intensity,
+                                            const QString& mode, HeldAlert* held) {
+    paint_particle_sparkles(painter, rect,
+                            look_of(progress, primary, secondary, glow, intensity, held),
+                            alert_face_for(mode));
+}
+
+void WatchWindow::_render_breathing_halo(QPainter& painter, const QRectF& rect, double progress,
+                                         const QColor& primary, const QColor& secondary,
+                                         const QColor& glow, double intensity,
+                                         const QString& mode) {
+    paint_breathing_halo(painter, rect,
+                         look_of(progress, primary, secondary, glow, intensity, nullptr),
+                         alert_face_for(mode));
+}
+
+void WatchWindow::_render_holographic_scan(QPainter& painter, const QRectF& rect, double progress,
+                                           const QColor& primary, const QColor& secondary,
+                                           const QColor& glow, double intensity,
+                                           const QString& mode, HeldAlert* held) {
+    paint_holographic_scan(painter, rect,
+                           look_of(progress, primary, secondary, glow, intensity, held),
+                           alert_face_for(mode));
+}
+
+void WatchWindow::_paint_face(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
+                              const FaceSettings& settings) {
+    _layers->paint(painter, rect, snapshot, settings);
+}
+
+void WatchWindow::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF rect(this->rect());
+
+    // Nothing may escape into the toolkit's event dispatch; a failed paint just leaves what
+    // it drew, and the next tick paints afresh. The guard also covers reading the clock,
+    // which a caller may supply.
+    // A grab paints into a picture of its own; the frame on screen stays what it was.
+    const bool on_screen = backingStore() != nullptr &&
+                           painter.paintEngine()->paintDevice() == backingStore()->paintDevice();
+    try {
+        const TimeSnapshot snapshot = _tick_snapshot ? *_tick_snapshot : _capture();
+        if (on_screen)
+            _tick_snapshot.reset();
+        const QString mode = _stored_mode();
+        const FaceSettings settings = _face_settings();
+        _paint_face(painter, rect, snapshot, settings);
+        if (_flash_active)
+            _paint_alert(painter, rect, snapshot, mode);
+        if (on_screen)
+            _note_painted(event->region(),
+                          frame_key(snapshot, settings, size(), devicePixelRatioF(),
+                                    _flash_active ? AlertState::Running : AlertState::Idle));
+    } catch (...) {
+        _painted_key.reset();
+    }
+}
+
+void WatchWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && !sm.get_bool("locked_position")) {
+        // A Wayland client cannot move its own window, nor learn where it is: the compositor
+        // moves it for us, and the stored position stays as it was, for the next X11 start.
+        if (on_wayland()) {
+            if (QWindow* handle = windowHandle())
+                handle->startSystemMove();
+        } else {
+            _drag_pos = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        }
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void WatchWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (_drag_pos && event->buttons() == Qt::LeftButton && !sm.get_bool("locked_position")) {
+        move(event->globalPosition().toPoint() - *_drag_pos);
+        sm.set("window_x", x());
+        sm.set("window_y", y());
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void WatchWindow::mouseReleaseEvent(QMouseEvent* event) {
+    // Where the drag ended reaches the disk now, not a quarter second later.
+    if (_drag_pos)
+        sm.end_burst();
+    _drag_pos.reset();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void WatchWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        set_mode(_is_digital() ? MODE_ANALOG : MODE_DIGITAL);
+        event->accept();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+} // namespace velvix

@@ -1,0 +1,194 @@
+#pragma once
+
+#include "velvix/core/time_engine.h"
+#include "velvix/faces/frame_decision.h"
+#include "velvix/window/window_placement.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <utility>
+
+class QColor;
+class QContextMenuEvent;
+class QDateTime;
+class QMenu;
+class QPainter;
+class QRectF;
+class QTimer;
+
+namespace velvix {
+
+class FaceLayers;
+class HeldAlert;
+class SettingsDialog;
+class SettingsManager;
+struct NextState;
+struct TimeSnapshot;
+
+// Whether an hourly switch asks for its alert: the tick's only while interval alerts are on,
+// the settings dialog's test always.
+enum class HourlySwitchAlert { WhenIntervalAlertsOn, Always };
+
+// Where the window reads the time. Tests put the window at any instant without waiting.
+struct WindowClocks {
+    std::function<QDateTime()> wall;   // local wall clock; empty means the system clock
+    std::function<double()> monotonic; // seconds from any fixed origin; empty means steady clock
+};
+
+// The gadget: a frameless, translucent top-level window that shows the clock face.
+class WatchWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // The store is shared: its owner keeps it alive for the window's life.
+    explicit WatchWindow(SettingsManager& settings_manager, WindowClocks clocks = {});
+    // Without a store the window makes and owns one.
+    WatchWindow();
+    ~WatchWindow() override;
+
+    void set_mode(const QString& mode);
+    // Starts an alert, or restarts the one that runs; without a duration the stored one.
+    void trigger_visual_flash(std::optional<double> duration = std::nullopt,
+                              const QString& reason = QString());
+    void apply_auto_switch(const QString& new_mode, const QString& new_dig_theme = QString(),
+                           const QString& new_ana_theme = QString(),
+                           const QString& reason = QString());
+    // One hourly switch as the engine computed it: the themes stored, the mode switched where
+    // it differs, and the alert that announces it.
+    void _run_hourly_switch(const NextState& next, HourlySwitchAlert alert);
+    void _update_window_flags();
+    void _apply_geometry(bool center_on_existing = false);
+
+    // Both dialogs run modally over the window; the clock keeps ticking behind them.
+    void _open_settings_dialog();
+    // What the dialog asks of the gadget: Apply re-shapes it, the two test buttons play an
+    // alert or take an hourly switch on it.
+    void _connect_settings_dialog(SettingsDialog& dialog);
+    // Re-applies flags and geometry from the store, which Apply has just written; the
+    // payload itself is not needed here.
+    void _on_settings_updated(const nlohmann::ordered_json& settings_dict);
+    void _open_about_dialog();
+
+    // The right-click menu as it would open now: built afresh from the store, parented to the
+    // window, not yet shown. Its entries run the quick setters below.
+    std::unique_ptr<QMenu> _build_context_menu();
+    void _set_digital_theme(const QString& key);
+    void _set_analog_theme(const QString& key);
+    // Stores the style and previews it at once, whether or not interval alerts are on.
+    void _set_flash_style(const QString& key);
+    void _toggle_always_on_top(bool checked);
+    void _set_scale(double scale);
+    void _set_opacity(double opacity);
+
+    // Brings the gadget to the user's eye: shown, raised and playing a short alert, for a second
+    // start that found this one running.
+    void present_to_user();
+    // Moves a window that is not wholly on the screens onto the nearest one, and stores where.
+    void _keep_on_screen();
+
+    SettingsManager& settings() const { return sm; }
+    QTimer* tick_timer() const { return timer; }
+
+    // The running alert as the window holds it, read-only.
+    bool flash_active() const { return _flash_active; }
+    double flash_start_time() const { return _flash_start_time; }
+    double flash_duration() const { return _flash_duration; }
+    const QString& flash_reason() const { return _flash_reason; }
+    // Bytes of the images the window holds for its face and its alert badge.
+    qsizetype held_image_bytes() const;
+    // What the badge of the running alert shows at `snapshot`.
+    QString badge_text_for(const TimeSnapshot& snapshot) const;
+
+    // The alert drawn over a face, in the stored palette, intensity and style; callable on any
+    // painter, so frames can be drawn without running an alert. For the window's own
+    // painting frames, with `held` the badge's text and the ambient glow come from what it
+    // holds.
+    void _render_flash_overlay(QPainter& painter, const QRectF& rect, double progress,
+                               const TimeSnapshot& snapshot, const QString& mode,
+                               HeldAlert* held = nullptr) const;
+    // With `held`, the ambient glow and the outline are laid from what it holds.
+    static void _render_aurora_sweep(QPainter& painter, const QRectF& rect, double progress,
+                                     const QColor& primary, const QColor& secondary,
+                                     const QColor& glow, double intensity, const QString& mode,
+                                     HeldAlert* held = nullptr);
+    static void _render_particle_sparkles(QPainter& painter, const QRectF& rect, double progress,
+                                          const QColor& primary, const QColor& secondary,
+                                          const QColor& glow, double intensity, const QString& mode,
+                                          HeldAlert* held = nullptr);
+    static void _render_breathing_halo(QPainter& painter, const QRectF& rect, double progress,
+                                       const QColor& primary, const QColor& secondary,
+                                       const QColor& glow, double intensity, const QString& mode);
+    static void _render_holographic_scan(QPainter& painter, const QRectF& rect, double progress,
+                                         const QColor& primary, const QColor& secondary,
+                                         const QColor& glow, double intensity, const QString& mode,
+                                         HeldAlert* held = nullptr);
+
+public slots:
+    void _on_tick();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    WatchWindow(SettingsManager* shared_store, WindowClocks clocks);
+
+    TimeSnapshot _capture() const;
+    double _monotonic_now() const;
+    bool _is_digital() const;
+    QString _stored_mode() const;
+
+    void _auto_switch_step(const TimeSnapshot& snapshot, const QString& mode);
+    void _alert_step(const TimeSnapshot& snapshot);
+    void _follow_screen_changes();
+    FaceSettings _face_settings() const;
+    // The tick's last step: a repaint of what the tick's time changes on screen, if anything.
+    void _request_repaint(const TimeSnapshot& snapshot);
+    // Remembers what a paint of `painted` put on screen, unless the paint left some of the
+    // change it showed undrawn; then the next tick repaints the whole window.
+    void _note_painted(const QRegion& painted, const FrameKey& shown);
+    void _paint_face(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
+                     const FaceSettings& settings);
+    void _paint_alert(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
+                      const QString& mode);
+
+    std::unique_ptr<SettingsManager> _owned_store;
+    SettingsManager& sm;
+    WindowClocks _clocks;
+    // Each step's reading of the tick before, so a step sees the clock pass a mark even when
+    // no tick lands on it; kept while the step is switched off, so switching it on mid-hour
+    // reports nothing stale.
+    std::optional<TimeSnapshot> _previous_switch_tick;
+    std::optional<TimeSnapshot> _previous_alert_tick;
+    // A mark reported while another alert ran, and the wall-clock second it was reported in:
+    // it plays if that alert ends within the same second.
+    std::optional<std::pair<QString, qint64>> _held_mark;
+    std::optional<QPoint> _drag_pos;
+    bool _flash_active = false;
+    double _flash_start_time = 0.0;
+    double _flash_duration = 1.5;
+    QString _flash_reason;
+    QTimer* timer = nullptr;
+    // Whether the gadget hints were asked of the window manager since the window was last shown.
+    bool _hints_requested = false;
+    std::unique_ptr<FaceLayers> _layers;
+    std::unique_ptr<HeldAlert> _held_alert;
+    // The frame on screen, and the time of the tick whose repaint has not been painted yet.
+    std::optional<FrameKey> _painted_key;
+    std::optional<TimeSnapshot> _tick_snapshot;
+};
+
+} // namespace velvix
