@@ -16,6 +16,7 @@
 #include "velvix/alerts/alert_overlay.h"
 #include "velvix/core/config.h"
 #include "velvix/core/platform_choice.h"
+#include "velvix/core/settings_schema.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/faces/analog_renderer.h"
 #include "velvix/faces/digital_renderer.h"
@@ -58,11 +59,11 @@ class Bench {
 public:
     Bench()
         : m_snapshot(TimeEngine::snapshot_at(2026, 8, 30, 10, 9, 30, 250))
-        , m_badge(badge_text(m_snapshot, default_setting_bool("use_24h_format"), {})) {}
+        , m_badge(badge_text(m_snapshot, default_of(settings::use_24h_format), {})) {}
 
     void paint(Case& c, Layers layers, int count, bool record) {
-        const AlertLook look = alert_look(c.style, default_setting_text("flash_color"),
-                                          default_setting_real("flash_intensity"), PROGRESS);
+        const AlertLook look = alert_look(c.style, default_of(settings::flash_color),
+                                          default_of(settings::flash_intensity), PROGRESS);
         const AlertFace alert_face = alert_face_for(c.mode);
         const double cpu_us = bench::paint_frames(
             c.image, count,
@@ -87,8 +88,8 @@ private:
 
     TimeSnapshot m_snapshot;
     QString m_badge;
-    QString m_digital_theme = default_setting_text("digital_theme");
-    QString m_analog_theme = default_setting_text("analog_theme");
+    QString m_digital_theme = default_of(settings::digital_theme);
+    QString m_analog_theme = default_of(settings::analog_theme);
 };
 
 } // namespace

@@ -158,8 +158,8 @@ int main(int argc, char** argv) {
 
     // The files as a fresh start reads them, not this store's map.
     const SettingsManager reread;
-    const int stored_x = reread.get_int("window_x");
-    const int stored_y = reread.get_int("window_y");
+    const int stored_x = reread.get(settings::window_x);
+    const int stored_y = reread.get(settings::window_y);
     const auto over =
         std::count_if(samples.begin(), samples.end(), [](double ms) { return ms > TICK_MS; });
     const char* shim = std::getenv("LD_PRELOAD");

@@ -106,10 +106,11 @@ int main(int argc, char** argv) {
 
     SettingsManager store;
     if (argc >= 4) {
-        const std::string mode = argv[1];
-        store.set("mode", mode);
-        store.set(mode == "digital" ? "digital_theme" : "analog_theme", std::string(argv[2]));
-        store.set("scale", QByteArray(argv[3]).toDouble());
+        const QString mode = QString::fromLocal8Bit(argv[1]);
+        store.set(settings::mode, mode);
+        store.set(mode == MODE_DIGITAL ? settings::digital_theme : settings::analog_theme,
+                  QString::fromLocal8Bit(argv[2]));
+        store.set(settings::scale, QByteArray(argv[3]).toDouble());
     }
     TimedWindow window(store, std::chrono::steady_clock::now());
     window.show();

@@ -48,8 +48,8 @@ private:
 QSize size_from_settings() {
     SettingsManager store;
     const FaceKind face =
-        store.text_equals("mode", "digital") ? FaceKind::Digital : FaceKind::Analog;
-    return window_size_for(face, store.get_real("scale", 1.0));
+        store.is(settings::mode, "digital") ? FaceKind::Digital : FaceKind::Analog;
+    return window_size_for(face, store.get(settings::scale));
 }
 
 } // namespace

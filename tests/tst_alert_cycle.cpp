@@ -217,7 +217,7 @@ void TestAlertCycle::top_of_the_hour_with_defaults() {
     QFETCH(QString, badge);
 
     SettingsManager store;
-    store.set("use_24h_format", use_24h);
+    store.set_held(settings::use_24h_format, use_24h);
     Rig rig(store);
     rig.clocks.wall = at(14, 59, 59, 990);
     rig.window._on_tick();
@@ -260,7 +260,7 @@ void TestAlertCycle::schedule_decides_the_half_hour() {
     QFETCH(QString, reason);
 
     SettingsManager store;
-    store.set("interval_flash_mode", schedule.toStdString());
+    store.set_held(settings::interval_flash_mode, schedule.toStdString());
     Rig rig(store);
     rig.clocks.wall = at(10, minute, 0);
     const QStringList expected = reason.isEmpty() ? QStringList() : QStringList{reason};
@@ -269,14 +269,14 @@ void TestAlertCycle::schedule_decides_the_half_hour() {
 
 void TestAlertCycle::disabled_alerts_still_switch_hourly() {
     SettingsManager store;
-    store.set("interval_flash_enabled", false);
-    store.set("auto_switch_hourly", true);
+    store.set_held(settings::interval_flash_enabled, false);
+    store.set_held(settings::auto_switch_hourly, true);
     Rig rig(store);
     QCOMPARE(rig.window.size(), QSize(340, 140));
 
     rig.clocks.wall = at(15, 0, 0);
     QCOMPARE(rig.reasons_for_ms(1000), QStringList());
-    QCOMPARE(QString::fromStdString(store.get("mode").get<std::string>()),
+    QCOMPARE(QString::fromStdString(store.held(settings::mode).get<std::string>()),
              QStringLiteral("analog"));
     QCOMPARE(rig.window.size(), QSize(260, 260));
 
@@ -304,7 +304,7 @@ void TestAlertCycle::running_alert_swallows_a_mark() {
     QFETCH(QStringList, reasons);
 
     SettingsManager store;
-    store.set("flash_intensity", intensity);
+    store.set_held(settings::flash_intensity, intensity);
     Rig rig(store);
     rig.clocks.wall = at(10, 29, 59, 600);
     rig.window.trigger_visual_flash(duration, QStringLiteral("Live Preview"));
@@ -343,9 +343,9 @@ void TestAlertCycle::hourly_switch_raises_its_own_alert() {
     QFETCH(QString, analog_theme);
 
     SettingsManager store;
-    store.set("auto_switch_hourly", true);
-    store.set("auto_switch_mode", behaviour.toStdString());
-    store.set("flash_duration", duration);
+    store.set_held(settings::auto_switch_hourly, true);
+    store.set_held(settings::auto_switch_mode, behaviour.toStdString());
+    store.set_held(settings::flash_duration, duration);
     Rig rig(store);
     rig.clocks.wall = at(15, 0, 0);
     const QList<AlertStart> starts = rig.run_for_ms(2500);
@@ -357,8 +357,8 @@ void TestAlertCycle::hourly_switch_raises_its_own_alert() {
         QCOMPARE(start.wall.time().second(), 0);
     }
     QCOMPARE(seen, reasons);
-    QCOMPARE(store.get_text("mode"), QStringLiteral("analog"));
-    QCOMPARE(store.get_text("analog_theme"), analog_theme);
+    QCOMPARE(store.get(settings::mode), QStringLiteral("analog"));
+    QCOMPARE(store.get(settings::analog_theme), analog_theme);
     QCOMPARE(rig.window.size(), QSize(260, 260));
 }
 
@@ -395,7 +395,8 @@ void TestAlertCycle::alert_ends_at_the_first_paint_past_its_duration_data() {
     QTest::newRow("default") << QString() << false << 0.0 << 1.5 << 1.5;
     QTest::newRow("stored 0.8") << QStringLiteral("0.8") << false << 0.0 << 0.8 << 0.8;
     QTest::newRow("stored as text") << QStringLiteral("\"abc\"") << false << 0.0 << 1.5 << 1.5;
-    QTest::newRow("stored 0") << QStringLiteral("0") << false << 0.0 << 0.0 << 0.1;
+    // A stored duration is read within its range; a given one is taken as it comes.
+    QTest::newRow("stored 0") << QStringLiteral("0") << false << 0.0 << 0.1 << 0.1;
     QTest::newRow("given 0") << QString() << true << 0.0 << 0.0 << 0.1;
     QTest::newRow("given negative") << QString() << true << -2.0 << -2.0 << 0.1;
     QTest::newRow("given below a tenth") << QString() << true << 0.04 << 0.04 << 0.1;
@@ -411,7 +412,7 @@ void TestAlertCycle::alert_ends_at_the_first_paint_past_its_duration() {
 
     SettingsManager store;
     if (!stored.isEmpty())
-        store.set("flash_duration", Json::parse(stored.toStdString()));
+        store.set_held(settings::flash_duration, Json::parse(stored.toStdString()));
     Rig rig(store);
     rig.clocks.monotonic = 0.0;
     rig.window.trigger_visual_flash(given ? std::optional<double>(duration) : std::nullopt,
@@ -446,9 +447,9 @@ void TestAlertCycle::intensity_zero_draws_nothing() {
     QFETCH(QString, mode);
 
     SettingsManager store;
-    store.set("mode", mode.toStdString());
-    store.set("flash_style", style.toStdString());
-    store.set("flash_intensity", 0.0);
+    store.set_held(settings::mode, mode.toStdString());
+    store.set_held(settings::flash_style, style.toStdString());
+    store.set_held(settings::flash_intensity, 0.0);
     Rig rig(store);
     const QImage plain = rig.paint();
 
@@ -460,7 +461,7 @@ void TestAlertCycle::intensity_zero_draws_nothing() {
     }
 
     // The same frame at full intensity does change, so the comparison above can fail.
-    store.set("flash_intensity", 1.0);
+    store.set_held(settings::flash_intensity, 1.0);
     rig.clocks.monotonic = rig.window.flash_start_time() + 0.35;
     QVERIFY(rig.paint() != plain);
 }
@@ -471,17 +472,17 @@ void TestAlertCycle::unknown_palette_and_style_fall_back() {
     const QSize size(340, 140);
     const QImage signature = overlay_image(rig.window, size, 0.35, MODE_DIGITAL);
 
-    store.set("flash_color", "no_such_palette");
+    store.set_held(settings::flash_color, "no_such_palette");
     QCOMPARE(overlay_image(rig.window, size, 0.35, MODE_DIGITAL), signature);
-    store.set("flash_color", 42);
+    store.set_held(settings::flash_color, 42);
     QCOMPARE(overlay_image(rig.window, size, 0.35, MODE_DIGITAL), signature);
-    store.set("flash_color", "emerald_glow");
+    store.set_held(settings::flash_color, "emerald_glow");
     QVERIFY(overlay_image(rig.window, size, 0.35, MODE_DIGITAL) != signature);
 
-    store.set("flash_color", "quorvane_glow");
-    store.set("flash_style", "no_such_style");
+    store.set_held(settings::flash_color, "quorvane_glow");
+    store.set_held(settings::flash_style, "no_such_style");
     QCOMPARE(overlay_image(rig.window, size, 0.35, MODE_DIGITAL), signature);
-    store.set("flash_style", "particle_sparkles");
+    store.set_held(settings::flash_style, "particle_sparkles");
     QVERIFY(overlay_image(rig.window, size, 0.35, MODE_DIGITAL) != signature);
 }
 
@@ -504,7 +505,7 @@ void TestAlertCycle::overlay_restores_the_painter() {
     QFETCH(double, progress);
 
     SettingsManager store;
-    store.set("flash_style", style.toStdString());
+    store.set_held(settings::flash_style, style.toStdString());
     Rig rig(store);
 
     QImage image(260, 260, QImage::Format_ARGB32_Premultiplied);
@@ -579,8 +580,8 @@ void TestAlertCycle::badge_pill_reaches_the_painter() {
     QFETCH(QString, reason);
 
     SettingsManager store;
-    store.set("mode", mode.toStdString());
-    store.set("scale", scale);
+    store.set_held(settings::mode, mode.toStdString());
+    store.set_held(settings::scale, scale);
     Rig rig(store);
     QCOMPARE(rig.window.size(), size);
     const QImage plain = rig.paint();
@@ -627,7 +628,7 @@ void TestAlertCycle::aurora_head_reaches_the_painter() {
     QFETCH(QPoint, elsewhere);
 
     SettingsManager store;
-    store.set("mode", mode.toStdString());
+    store.set_held(settings::mode, mode.toStdString());
     Rig rig(store);
     const QImage plain = rig.paint();
     rig.window.trigger_visual_flash(1.0, QStringLiteral("Live Preview"));
@@ -647,8 +648,8 @@ void TestAlertCycle::aurora_head_reaches_the_painter() {
 
 void TestAlertCycle::scan_line_is_drawn_inside_the_face_only() {
     SettingsManager store;
-    store.set("mode", "analog");
-    store.set("flash_style", "holographic_scan");
+    store.set_held(settings::mode, "analog");
+    store.set_held(settings::flash_style, "holographic_scan");
     Rig rig(store);
     const QImage plain = rig.paint();
     rig.window.trigger_visual_flash(1.0, QStringLiteral("Live Preview"));
@@ -732,9 +733,9 @@ void TestAlertCycle::apply_auto_switch() {
 
     QVERIFY(paints > 0);
     QCOMPARE(QFile::exists(SETTINGS_FILE()), writes);
-    QCOMPARE(store.get_text("mode"), mode_after);
-    QCOMPARE(store.get_text("digital_theme"), digital_after);
-    QCOMPARE(store.get_text("analog_theme"), analog_after);
+    QCOMPARE(store.get(settings::mode), mode_after);
+    QCOMPARE(store.get(settings::digital_theme), digital_after);
+    QCOMPARE(store.get(settings::analog_theme), analog_after);
     QCOMPARE(rig.window.size(), size);
     rig.window.removeEventFilter(&counter);
 }
@@ -772,13 +773,13 @@ void TestAlertCycle::late_tick_still_alerts_once() {
     // With the switch on, its own 1.5 s alert stands for the mark, late or not.
     init();
     SettingsManager store;
-    store.set("auto_switch_hourly", true);
+    store.set_held(settings::auto_switch_hourly, true);
     Rig rig(store);
     const QStringList expected =
         reasons.isEmpty() ? QStringList()
                           : QStringList{QStringLiteral("Hourly Switch · Switched to Analog Mode")};
     QCOMPARE(over_the_stall(rig), expected);
-    QCOMPARE(QString::fromStdString(store.get("mode").get<std::string>()),
+    QCOMPARE(QString::fromStdString(store.held(settings::mode).get<std::string>()),
              reasons.isEmpty() ? QStringLiteral("digital") : QStringLiteral("analog"));
 }
 
@@ -787,16 +788,16 @@ void TestAlertCycle::late_tick_still_alerts_once() {
 // first time, and the mark must still count as reported.
 void TestAlertCycle::clock_set_back_never_repeats_a_mark() {
     SettingsManager store;
-    store.set("auto_switch_hourly", true);
-    store.set("auto_switch_mode", "rotate_digital");
+    store.set_held(settings::auto_switch_hourly, true);
+    store.set_held(settings::auto_switch_mode, "rotate_digital");
     Rig rig(store);
     rig.clocks.wall = at(9, 59, 59, 800);
     QCOMPARE(rig.reasons_for_ms(3000).size(), 1);
-    const Json theme = store.get("digital_theme");
+    const Json theme = store.held(settings::digital_theme);
 
     rig.clocks.wall = rig.clocks.wall.addSecs(-20);
     QCOMPARE(rig.reasons_for_ms(25000), QStringList());
-    COMPARE_JSON(store.get("digital_theme"), theme);
+    COMPARE_JSON(store.held(settings::digital_theme), theme);
 }
 
 void TestAlertCycle::daylight_saving_nights_data() {
@@ -841,8 +842,8 @@ void TestAlertCycle::daylight_saving_nights() {
 
     const LocalZone berlin("Europe/Berlin");
     SettingsManager store;
-    store.set("auto_switch_hourly", auto_switch);
-    store.set("interval_flash_mode", schedule.toStdString());
+    store.set_held(settings::auto_switch_hourly, auto_switch);
+    store.set_held(settings::interval_flash_mode, schedule.toStdString());
     Rig rig(store);
     rig.clocks.wall = from_utc;
     QStringList seen;

@@ -242,7 +242,7 @@ void TestContextMenu::entries_in_order() {
     QFETCH(QString, seventh_name);
 
     SettingsManager store;
-    store.set("mode", mode.toStdString());
+    store.set_held(settings::mode, mode.toStdString());
     WatchWindow w(store);
     const std::unique_ptr<QMenu> menu = w._build_context_menu();
 
@@ -474,7 +474,7 @@ void TestContextMenu::marks_follow_the_store() {
     QFETCH(QStringList, checked);
 
     SettingsManager store;
-    store.set(key.toStdString(), Json::parse(value.toStdString()));
+    store.set_held(setting_named(key.toStdString()).value(), Json::parse(value.toStdString()));
     WatchWindow w(store);
     const std::unique_ptr<QMenu> menu = w._build_context_menu();
 
@@ -539,11 +539,11 @@ void TestContextMenu::toggles_store_the_opposite_of_their_mark() {
     QFETCH(bool, marked);
 
     SettingsManager store;
-    store.set("mode", mode.toStdString());
-    store.set(key.toStdString(), Json::parse(stored.toStdString()));
+    store.set_held(settings::mode, mode.toStdString());
+    store.set_held(setting_named(key.toStdString()).value(), Json::parse(stored.toStdString()));
     // A schedule and a behaviour the toggles must leave as they are.
-    store.set("interval_flash_mode", "hourly_only");
-    store.set("auto_switch_mode", "rotate_analog");
+    store.set_held(settings::interval_flash_mode, "hourly_only");
+    store.set_held(settings::auto_switch_mode, "rotate_analog");
     WatchWindow w(store);
     const QRect geometry = w.geometry();
     const std::unique_ptr<QMenu> menu = w._build_context_menu();
@@ -569,7 +569,7 @@ void TestContextMenu::always_on_top_entry_switches_the_flag_and_keeps_the_window
     QFETCH(bool, stored);
 
     SettingsManager store;
-    store.set("always_on_top", stored);
+    store.set_held(settings::always_on_top, stored);
     WatchWindow w(store);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -580,7 +580,7 @@ void TestContextMenu::always_on_top_entry_switches_the_flag_and_keeps_the_window
     QCOMPARE(action->isChecked(), stored);
 
     action->trigger();
-    COMPARE_JSON(store.get("always_on_top"), Json(!stored));
+    COMPARE_JSON(store.held(settings::always_on_top), Json(!stored));
     QCOMPARE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint), !stored);
     QVERIFY(w.windowFlags().testFlag(Qt::FramelessWindowHint));
     QVERIFY(w.isVisible());
@@ -619,7 +619,7 @@ void TestContextMenu::mode_entries() {
     QFETCH(bool, writes);
 
     SettingsManager store;
-    store.set("mode", stored.toStdString());
+    store.set_held(settings::mode, stored.toStdString());
     WatchWindow w(store);
     const std::unique_ptr<QMenu> menu = w._build_context_menu();
     QAction* action = named(*menu, name);
@@ -629,7 +629,7 @@ void TestContextMenu::mode_entries() {
     QVERIFY(QFile::remove(SETTINGS_FILE()));
     action->trigger();
     QCOMPARE(QFile::exists(SETTINGS_FILE()), writes);
-    COMPARE_JSON(store.get("mode"), Json(mode.toStdString()));
+    COMPARE_JSON(store.held(settings::mode), Json(mode.toStdString()));
     QCOMPARE(w.geometry(), geometry);
 }
 
@@ -667,8 +667,8 @@ void TestContextMenu::theme_entries_store_and_switch_mode_about_the_centre() {
     QVERIFY(!label.isEmpty());
 
     SettingsManager store;
-    store.set("mode", stored_mode.toStdString());
-    store.set("analog_theme", "classic_swiss");
+    store.set_held(settings::mode, stored_mode.toStdString());
+    store.set_held(settings::analog_theme, "classic_swiss");
     WatchWindow w(store);
     const std::unique_ptr<QMenu> menu = w._build_context_menu();
     QAction* action = named(*menu, (digital ? QStringLiteral("action_theme_digital_")
@@ -677,11 +677,11 @@ void TestContextMenu::theme_entries_store_and_switch_mode_about_the_centre() {
     QVERIFY(action);
 
     action->trigger();
-    COMPARE_JSON(store.get(key), Json(theme.toStdString()));
-    COMPARE_JSON(store.get("mode"), Json(mode.toStdString()));
+    COMPARE_JSON(store.held(setting_named(key).value()), Json(theme.toStdString()));
+    COMPARE_JSON(store.held(settings::mode), Json(mode.toStdString()));
     QCOMPARE(w.geometry(), geometry);
-    COMPARE_JSON(store.get("window_x"), Json(geometry.x()));
-    COMPARE_JSON(store.get("window_y"), Json(geometry.y()));
+    COMPARE_JSON(store.held(settings::window_x), Json(geometry.x()));
+    COMPARE_JSON(store.held(settings::window_y), Json(geometry.y()));
 
     const std::unique_ptr<QMenu> reopened = w._build_context_menu();
     QCOMPARE(checked_texts(sub_menu(*reopened, scope)->actions()), QStringList{label});
@@ -698,8 +698,8 @@ void TestContextMenu::style_entries_store_and_preview_even_with_alerts_off() {
     const QString name = FLASH_ANIMATION_STYLES.find(key)->name;
 
     SettingsManager store;
-    store.set("interval_flash_enabled", false);
-    store.set("flash_duration", 2.5);
+    store.set_held(settings::interval_flash_enabled, false);
+    store.set_held(settings::flash_duration, 2.5);
     MonotonicClock clock;
     WatchWindow w(store, clock.seam());
     const std::unique_ptr<QMenu> menu = w._build_context_menu();
@@ -708,8 +708,8 @@ void TestContextMenu::style_entries_store_and_preview_even_with_alerts_off() {
 
     clock.now = 321.0;
     action->trigger();
-    COMPARE_JSON(store.get("flash_style"), Json(key.toStdString()));
-    COMPARE_JSON(store.get("interval_flash_enabled"), Json(false));
+    COMPARE_JSON(store.held(settings::flash_style), Json(key.toStdString()));
+    COMPARE_JSON(store.held(settings::interval_flash_enabled), Json(false));
     QVERIFY(w.flash_active());
     QCOMPARE(w.flash_reason(), name);
     QCOMPARE(w.flash_start_time(), 321.0);
@@ -720,7 +720,7 @@ void TestContextMenu::style_outside_the_catalogue_previews_as_alert_style() {
     SettingsManager store;
     WatchWindow w(store);
     w._set_flash_style(QStringLiteral("confetti"));
-    COMPARE_JSON(store.get("flash_style"), Json("confetti"));
+    COMPARE_JSON(store.held(settings::flash_style), Json("confetti"));
     QVERIFY(w.flash_active());
     QCOMPARE(w.flash_reason(), QStringLiteral("Alert Style"));
 
@@ -730,8 +730,8 @@ void TestContextMenu::style_outside_the_catalogue_previews_as_alert_style() {
 
 void TestContextMenu::preview_restarts_the_alert_with_live_preview() {
     SettingsManager store;
-    store.set("interval_flash_enabled", false);
-    store.set("flash_duration", 2.0);
+    store.set_held(settings::interval_flash_enabled, false);
+    store.set_held(settings::flash_duration, 2.0);
     MonotonicClock clock;
     WatchWindow w(store, clock.seam());
     const std::unique_ptr<QMenu> menu = w._build_context_menu();
@@ -775,21 +775,21 @@ void TestContextMenu::size_entries_resize_about_the_centre() {
     QFETCH(QRect, geometry);
 
     SettingsManager store;
-    store.set("mode", mode.toStdString());
-    store.set("opacity", 0.75);
+    store.set_held(settings::mode, mode.toStdString());
+    store.set_held(settings::opacity, 0.75);
     WatchWindow w(store);
     const std::unique_ptr<QMenu> menu = w._build_context_menu();
     QAction* action = named(*menu, name);
     QVERIFY(action);
 
     action->trigger();
-    COMPARE_JSON(store.get("scale"), Json(scale));
+    COMPARE_JSON(store.held(settings::scale), Json(scale));
     QCOMPARE(w.geometry(), geometry);
     QCOMPARE(w.minimumSize(), geometry.size());
     QCOMPARE(w.maximumSize(), geometry.size());
-    COMPARE_JSON(store.get("window_x"), Json(geometry.x()));
-    COMPARE_JSON(store.get("window_y"), Json(geometry.y()));
-    COMPARE_JSON(store.get("mode"), Json(mode.toStdString()));
+    COMPARE_JSON(store.held(settings::window_x), Json(geometry.x()));
+    COMPARE_JSON(store.held(settings::window_y), Json(geometry.y()));
+    COMPARE_JSON(store.held(settings::mode), Json(mode.toStdString()));
 }
 
 void TestContextMenu::opacity_entries_apply_at_once_data() {
@@ -807,7 +807,7 @@ void TestContextMenu::opacity_entries_apply_at_once() {
     QFETCH(double, opacity);
 
     SettingsManager store;
-    store.set("opacity", 0.3);
+    store.set_held(settings::opacity, 0.3);
     WatchWindow w(store);
     QVERIFY(std::abs(w.windowOpacity() - 0.3) < 1.0 / 255);
     const QRect geometry = w.geometry();
@@ -817,7 +817,7 @@ void TestContextMenu::opacity_entries_apply_at_once() {
 
     // Straight after the call, with no event processed and no repaint in between.
     action->trigger();
-    COMPARE_JSON(store.get("opacity"), Json(opacity));
+    COMPARE_JSON(store.held(settings::opacity), Json(opacity));
     // The toolkit keeps opacity in steps of 1/255.
     QVERIFY2(std::abs(w.windowOpacity() - opacity) < 1.0 / 255,
              qPrintable(QString::number(w.windowOpacity())));
@@ -932,7 +932,7 @@ void TestContextMenu::right_click_opens_a_fresh_menu_at_the_pointer() {
 
     const QPoint pointer(20, 10);
     for (const char* mode : {"digital", "analog"}) {
-        store.set("mode", mode);
+        store.set_held(settings::mode, mode);
         QVERIFY(QFile::remove(SETTINGS_FILE()));
         dismisser.start();
         QContextMenuEvent event(QContextMenuEvent::Mouse, w.mapFromGlobal(pointer), pointer);

@@ -163,7 +163,7 @@ void TestFaceLayers::layered_frames_match_a_full_render() {
     QFETCH(double, scale);
     QFETCH(qreal, ratio);
     QFETCH(QString, style);
-    m_store->set("flash_style", style.toStdString());
+    m_store->set(settings::flash_style, style);
     const QSize size =
         window_size_for(mode == FaceMode::Digital ? FaceKind::Digital : FaceKind::Analog, scale);
     const QRectF rect(QPointF(0, 0), QSizeF(size));

@@ -198,7 +198,7 @@ void TestFullDisk::store_on_a_full_disk() {
 
     // Fails silently: nothing thrown, nothing shown, and the map holds the change.
     sm.update(after);
-    QCOMPARE(QString::fromStdString(sm.get("window_x").dump()), QStringLiteral("654"));
+    QCOMPARE(QString::fromStdString(sm.held(settings::window_x).dump()), QStringLiteral("654"));
 
     const QByteArray json_now = read_file(SETTINGS_FILE());
     const QByteArray native_now = read_file(native_file());

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 
 using namespace velvix;
 
@@ -31,7 +32,7 @@ void TestMenuOnShortScreen::one_column_data() {
 void TestMenuOnShortScreen::one_column() {
     QFETCH(QString, mode);
     SettingsManager store;
-    store.set("mode", mode.toStdString());
+    store.set_held(settings::mode, mode.toStdString());
     WatchWindow window(store);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

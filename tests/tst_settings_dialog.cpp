@@ -448,7 +448,7 @@ void TestSettingsDialog::stored_value_sets_slider_and_label_alike() {
     QFETCH(QString, text);
 
     SettingsManager store;
-    store.set(key.toStdString(), Json::parse(stored.toStdString()));
+    store.set_held(setting_named(key.toStdString()).value(), Json::parse(stored.toStdString()));
     SettingsDialog dialog(store, DialogImages{});
     QCOMPARE(control<QSlider>(dialog, slider.constData())->value(), position);
     QCOMPARE(control<QLabel>(dialog, label.constData())->text(), text);
@@ -487,21 +487,21 @@ void TestSettingsDialog::unknown_key_opens_on_first_entry_and_apply_stores_it() 
     QFETCH(QString, first);
 
     SettingsManager store;
-    store.set(key.toStdString(), Json::parse(stored.toStdString()));
+    store.set_held(setting_named(key.toStdString()).value(), Json::parse(stored.toStdString()));
     SettingsDialog dialog(store, DialogImages{});
     auto* box = control<QComboBox>(dialog, combo.constData());
     QCOMPARE(box->currentIndex(), 0);
     QCOMPARE(box->currentData().toString(), first);
 
     apply(dialog);
-    COMPARE_JSON(store.get(key.toStdString()), Json(first.toStdString()));
+    COMPARE_JSON(store.held(setting_named(key.toStdString()).value()), Json(first.toStdString()));
     COMPARE_JSON(read_settings_file()[key.toStdString()], Json(first.toStdString()));
 }
 
 void TestSettingsDialog::loading_writes_nothing() {
     SettingsManager store;
-    store.set("scale", 1.15);
-    store.set("digital_theme", "retired_theme");
+    store.set_held(settings::scale, 1.15);
+    store.set_held(settings::digital_theme, "retired_theme");
     QVERIFY(QFile::remove(SETTINGS_FILE()));
     QVERIFY(QFile::remove(native_store_file()));
 
@@ -563,7 +563,7 @@ void TestSettingsDialog::slider_round_trip() {
 
     apply(dialog);
     // A real in the store and in the file, even where the value is whole.
-    const Json stored = store.get(key.toStdString());
+    const Json stored = store.held(setting_named(key.toStdString()).value());
     QVERIFY2(stored.is_number_float(), stored.dump().c_str());
     COMPARE_JSON(stored, Json(value));
     const Json in_file = read_settings_file()[key.toStdString()];
@@ -652,7 +652,7 @@ void TestSettingsDialog::apply_reshapes_the_window_at_once() {
     QFETCH(bool, on_top);
 
     SettingsManager store;
-    store.set("mode", mode.toStdString());
+    store.set_held(settings::mode, mode.toStdString());
     WatchWindow window(store);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -675,8 +675,8 @@ void TestSettingsDialog::apply_reshapes_the_window_at_once() {
     QCOMPARE(window.maximumSize(), geometry.size());
     QCOMPARE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint), on_top);
     QVERIFY(window.isVisible());
-    COMPARE_JSON(store.get("window_x"), Json(geometry.x()));
-    COMPARE_JSON(store.get("window_y"), Json(geometry.y()));
+    COMPARE_JSON(store.held(settings::window_x), Json(geometry.x()));
+    COMPARE_JSON(store.held(settings::window_y), Json(geometry.y()));
     COMPARE_JSON(read_settings_file()["window_x"], Json(geometry.x()));
 }
 
@@ -692,7 +692,7 @@ void TestSettingsDialog::opacity_reaches_the_window_at_once() {
     control<QSlider>(dialog, "slider_opacity")->setValue(30);
     QCOMPARE(window.windowOpacity(), 1.0);
     apply(dialog);
-    COMPARE_JSON(store.get("opacity"), Json(0.3));
+    COMPARE_JSON(store.held(settings::opacity), Json(0.3));
     QVERIFY(qAbs(window.windowOpacity() - 0.3) < 0.01);
 }
 
@@ -732,12 +732,12 @@ void TestSettingsDialog::flash_preview_stores_its_keys_and_runs_an_alert() {
     QCOMPARE(asked, (QList<std::pair<double, QString>>{{1.2, QStringLiteral("Settings Preview")}}));
 
     QCOMPARE(counter.saves(), 4);
-    COMPARE_JSON(store.get("flash_style"), Json("breathing_halo"));
-    COMPARE_JSON(store.get("flash_color"), Json("emerald_glow"));
-    COMPARE_JSON(store.get("flash_duration"), Json(1.2));
-    COMPARE_JSON(store.get("flash_intensity"), Json(0.7));
-    COMPARE_JSON(store.get("interval_flash_enabled"), Json(true));
-    COMPARE_JSON(store.get("interval_flash_mode"), Json("hourly_and_half"));
+    COMPARE_JSON(store.held(settings::flash_style), Json("breathing_halo"));
+    COMPARE_JSON(store.held(settings::flash_color), Json("emerald_glow"));
+    COMPARE_JSON(store.held(settings::flash_duration), Json(1.2));
+    COMPARE_JSON(store.held(settings::flash_intensity), Json(0.7));
+    COMPARE_JSON(store.held(settings::interval_flash_enabled), Json(true));
+    COMPARE_JSON(store.held(settings::interval_flash_mode), Json("hourly_and_half"));
 
     QCOMPARE(window.flash_active(), with_window);
     if (with_window) {
@@ -805,8 +805,8 @@ void TestSettingsDialog::auto_switch_test_steps_from_the_controls() {
     QFETCH(QRect, geometry);
 
     SettingsManager store;
-    store.set("mode", stored_mode.toStdString());
-    store.set("interval_flash_enabled", false);
+    store.set_held(settings::mode, stored_mode.toStdString());
+    store.set_held(settings::interval_flash_enabled, false);
     WatchWindow window(store);
     SettingsDialog dialog(store, DialogImages{}, with_window ? &window : nullptr);
     // As the gadget wires the dialog it opens; a dialog of no gadget asks no one.
@@ -843,10 +843,10 @@ void TestSettingsDialog::auto_switch_test_steps_from_the_controls() {
         QVERIFY(!window.flash_active());
         return;
     }
-    COMPARE_JSON(store.get("mode"), Json(next_mode.toStdString()));
-    COMPARE_JSON(store.get("digital_theme"),
+    COMPARE_JSON(store.held(settings::mode), Json(next_mode.toStdString()));
+    COMPARE_JSON(store.held(settings::digital_theme),
                  Json(digital_combo->currentData().toString().toStdString()));
-    COMPARE_JSON(store.get("analog_theme"),
+    COMPARE_JSON(store.held(settings::analog_theme),
                  Json(analog_combo->currentData().toString().toStdString()));
     // The test asks for the alert whether or not interval alerts are enabled, for the stored
     // duration.
@@ -868,7 +868,7 @@ void TestSettingsDialog::return_key_applies_and_never_runs_a_test() {
     QTest::keyClick(&dialog, Qt::Key_Return);
 
     QCOMPARE(window.size(), QSize(374, 154));
-    COMPARE_JSON(store.get("mode"), Json("digital"));
+    COMPARE_JSON(store.held(settings::mode), Json("digital"));
     QVERIFY(!window.flash_active());
     QVERIFY(dialog.isVisible());
 }

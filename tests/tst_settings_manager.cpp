@@ -271,9 +271,7 @@ private slots:
     void save_recreates_a_removed_data_folder_data();
     void save_recreates_a_removed_data_folder();
 
-    void get_prefers_held_then_caller_then_table_data();
-    void get_prefers_held_then_caller_then_table();
-    void held_null_is_returned_as_null();
+    void held_values_keep_their_kind();
     void set_appends_new_keys_and_saves_both_places();
     void update_merges_in_order_and_saves_once();
 
@@ -283,6 +281,8 @@ private slots:
     void int_reads();
     void bool_reads_data();
     void bool_reads();
+    void typed_writes_keep_to_the_rows();
+    void a_batch_saves_once();
     void text_reads();
 };
 
@@ -385,7 +385,7 @@ void TestSettingsManager::native_entries_are_converted_by_the_default_kind() {
 
     write_native(key, entry);
     const SettingsManager sm;
-    QCOMPARE(dump(sm.get(key.toStdString())), expected);
+    QCOMPARE(dump(sm.held(setting_named(key.toStdString()).value())), expected);
     QCOMPARE(keys_of(sm.all()), keys_of(DEFAULT_SETTINGS));
 }
 
@@ -575,10 +575,10 @@ void TestSettingsManager::files_the_store_writes_never_count_as_damaged() {
     write_file(SETTINGS_FILE(), SettingsManager::to_json_file_bytes(DEFAULT_SETTINGS));
     write_file(native_store_file(), written);
     const SettingsManager reloaded;
-    QCOMPARE(dump(reloaded.get("window_x")), QByteArray("-250"));
-    QCOMPARE(dump(reloaded.get("mode")), dump(odd["mode"]));
-    QCOMPARE(dump(reloaded.get("analog_theme")), dump(odd["analog_theme"]));
-    QCOMPARE(dump(reloaded.get("flash_intensity")), QByteArray("0.5"));
+    QCOMPARE(dump(reloaded.held(settings::window_x)), QByteArray("-250"));
+    QCOMPARE(dump(reloaded.held(settings::mode)), dump(odd["mode"]));
+    QCOMPARE(dump(reloaded.held(settings::analog_theme)), dump(odd["analog_theme"]));
+    QCOMPARE(dump(reloaded.held(settings::flash_intensity)), QByteArray("0.5"));
 }
 
 void TestSettingsManager::nesting_beyond_any_the_program_writes_is_refused() {
@@ -593,8 +593,8 @@ void TestSettingsManager::nesting_beyond_any_the_program_writes_is_refused() {
 
     write_file(SETTINGS_FILE(), nested_json(60));
     const SettingsManager shallow;
-    QCOMPARE(dump(shallow.get("scale")), QByteArray("2"));
-    QCOMPARE(dump(shallow.get("mode")), QByteArray(60, '[') + QByteArray(60, ']'));
+    QCOMPARE(dump(shallow.held(settings::scale)), QByteArray("2"));
+    QCOMPARE(dump(shallow.held(settings::mode)), QByteArray(60, '[') + QByteArray(60, ']'));
 
     // Qt decodes a stored list of lists one call per level: 40000 levels are some 700 KB of
     // text, enough to run out of stack inside Qt. Such a store cannot be read; the backup
@@ -608,9 +608,9 @@ void TestSettingsManager::nesting_beyond_any_the_program_writes_is_refused() {
                                         kFullNativeFile.mid(QByteArray("[General]\n").size()));
     write_file(SETTINGS_FILE(), R"({"scale": 1.5})");
     SettingsManager sm;
-    QCOMPARE(dump(sm.get("scale")), QByteArray("1.5"));
-    QCOMPARE(dump(sm.get("mode")), QByteArray("\"digital\""));
-    sm.set("mode", "analog");
+    QCOMPARE(dump(sm.held(settings::scale)), QByteArray("1.5"));
+    QCOMPARE(dump(sm.held(settings::mode)), QByteArray("\"digital\""));
+    sm.set_held(settings::mode, "analog");
     QVERIFY(read_file(native_store_file()).size() < 4096);
     QCOMPARE(native_value(QStringLiteral("mode")).toString(), QStringLiteral("analog"));
 
@@ -753,7 +753,7 @@ void TestSettingsManager::failed_write_leaves_the_old_file() {
         // Room for the old file, not for the new one.
         const FileSizeCap cap(static_cast<rlim_t>(kDefaultFile.size() + 64));
         QVERIFY(cap.applied());
-        sm.set("digital_theme", std::string(4096, 'x'));
+        sm.set_held(settings::digital_theme, std::string(4096, 'x'));
     }
     QCOMPARE(read_file(SETTINGS_FILE()), kDefaultFile);
     QCOMPARE(folder_entries(APP_DATA_DIR()), QStringList{QStringLiteral("settings.json")});
@@ -792,8 +792,8 @@ void TestSettingsManager::oversized_store_is_kept_aside() {
     write_file(SETTINGS_FILE(), R"({"mode": "analog", "scale": 1.5})");
 
     const SettingsManager sm;
-    QCOMPARE(dump(sm.get("scale")), QByteArray("1.5"));
-    QCOMPARE(dump(sm.get("mode")), QByteArray("\"analog\""));
+    QCOMPARE(dump(sm.held(settings::scale)), QByteArray("1.5"));
+    QCOMPARE(dump(sm.held(settings::mode)), QByteArray("\"analog\""));
     QCOMPARE(read_file(native_store_file() + QStringLiteral(".too-large")), huge);
     // The store was written afresh from the backup, without the foreign value.
     QVERIFY(read_file(native_store_file()).size() < 4096);
@@ -810,9 +810,9 @@ void TestSettingsManager::variant_asking_for_gigabytes_makes_the_store_damaged()
     write_file(SETTINGS_FILE(), R"({"mode": "analog", "scale": 1.5})");
 
     SettingsManager sm;
-    QCOMPARE(dump(sm.get("scale")), QByteArray("1.5"));
+    QCOMPARE(dump(sm.held(settings::scale)), QByteArray("1.5"));
     QCOMPARE(read_file(native_store_file() + QStringLiteral(".damaged")), bomb);
-    sm.set("scale", 1.75);
+    sm.set_held(settings::scale, 1.75);
     QCOMPARE(native_value(QStringLiteral("scale")).toDouble(), 1.75);
     QVERIFY(!read_file(native_store_file()).contains("@Variant"));
 }
@@ -858,19 +858,19 @@ void TestSettingsManager::held_lock_delays_saves_a_second_at_most() {
 
     QElapsedTimer first;
     first.start();
-    sm.set("scale", 1.25);
+    sm.set_held(settings::scale, 1.25);
     QVERIFY2(first.elapsed() < 3000, qPrintable(QString::number(first.elapsed())));
     QVERIFY2(first.elapsed() >= 900, qPrintable(QString::number(first.elapsed())));
     QCOMPARE(read_settings_file().value("scale", 0.0), 1.25);
 
     QElapsedTimer second;
     second.start();
-    sm.set("scale", 1.5);
+    sm.set_held(settings::scale, 1.5);
     QVERIFY2(second.elapsed() < 900, qPrintable(QString::number(second.elapsed())));
     QCOMPARE(read_settings_file().value("scale", 0.0), 1.5);
 
     held.unlock();
-    sm.set("scale", 1.75);
+    sm.set_held(settings::scale, 1.75);
     QCOMPARE(native_value(QStringLiteral("scale")).toDouble(), 1.75);
 }
 
@@ -879,7 +879,7 @@ void TestSettingsManager::native_folder_removed_while_running_comes_back() {
     sm.save();
     remove_path(native_store_dir());
     remove_path(APP_DATA_DIR());
-    sm.set("mode", "analog");
+    sm.set_held(settings::mode, "analog");
     QCOMPARE(native_value(QStringLiteral("mode")).toString(), QStringLiteral("analog"));
     COMPARE_JSON(read_settings_file().value("mode", ""), "analog");
 }
@@ -898,7 +898,7 @@ void TestSettingsManager::save_recreates_a_removed_data_folder() {
     if (file_in_the_way)
         write_file(APP_DATA_DIR(), "not a folder");
 
-    sm.set("mode", "analog");
+    sm.set_held(settings::mode, "analog");
     QCOMPARE(QFileInfo(APP_DATA_DIR()).isFile(), file_in_the_way);
     QCOMPARE(QFileInfo(APP_DATA_DIR()).isDir(), !file_in_the_way);
     if (file_in_the_way)
@@ -906,49 +906,27 @@ void TestSettingsManager::save_recreates_a_removed_data_folder() {
     else
         COMPARE_JSON(read_settings_file(), sm.all());
     QCOMPARE(native_value(QStringLiteral("mode")).toString(), QStringLiteral("analog"));
-    QCOMPARE(dump(sm.get("mode")), QByteArray("\"analog\""));
+    QCOMPARE(dump(sm.held(settings::mode)), QByteArray("\"analog\""));
 }
 
-void TestSettingsManager::get_prefers_held_then_caller_then_table_data() {
-    QTest::addColumn<QByteArray>("key");
-    QTest::addColumn<QByteArray>("caller_default");
-    QTest::addColumn<QByteArray>("expected");
-
-    QTest::newRow("held beats caller")
-        << QByteArray("show_seconds") << QByteArray("false") << QByteArray("true");
-    QTest::newRow("held beats other theme")
-        << QByteArray("digital_theme") << QByteArray("\"quorvane_corporate\"")
-        << QByteArray("\"neon_cyber\"");
-    QTest::newRow("held, no caller default")
-        << QByteArray("window_x") << QByteArray("null") << QByteArray("100");
-    QTest::newRow("unknown, no caller default")
-        << QByteArray("zoom") << QByteArray("null") << QByteArray("null");
-    QTest::newRow("unknown, caller default")
-        << QByteArray("zoom") << QByteArray("\"x\"") << QByteArray("\"x\"");
-}
-
-void TestSettingsManager::get_prefers_held_then_caller_then_table() {
-    QFETCH(QByteArray, key);
-    QFETCH(QByteArray, caller_default);
-    QFETCH(QByteArray, expected);
-
-    const SettingsManager sm;
-    QCOMPARE(dump(sm.get(key.toStdString(), Map::parse(caller_default.toStdString()))), expected);
-}
-
-void TestSettingsManager::held_null_is_returned_as_null() {
+void TestSettingsManager::held_values_keep_their_kind() {
     SettingsManager sm;
-    sm.set("mode", nullptr);
-    sm.set("zoom", nullptr);
-    QCOMPARE(dump(sm.get("mode", "analog")), QByteArray("null"));
-    QCOMPARE(dump(sm.get("mode")), QByteArray("null"));
-    QCOMPARE(dump(sm.get("zoom", 3)), QByteArray("null"));
+    QCOMPARE(dump(sm.held(settings::window_x)), QByteArray("100"));
+    QCOMPARE(dump(sm.held(settings::digital_theme)), QByteArray("\"neon_cyber\""));
+    sm.set_held(settings::mode, nullptr);
+    sm.set_held(settings::window_x, "left");
+    QCOMPARE(dump(sm.held(settings::mode)), QByteArray("null"));
+    QCOMPARE(dump(sm.held(settings::window_x)), QByteArray("\"left\""));
+    // The typed reads of the same values: no text, and the row's default.
+    QVERIFY(sm.get(settings::mode).isNull());
+    QCOMPARE(sm.get(settings::window_x), 100);
+    QCOMPARE(dump(read_settings_file()["window_x"]), QByteArray("\"left\""));
 }
 
 void TestSettingsManager::set_appends_new_keys_and_saves_both_places() {
     SettingsManager sm;
-    sm.set("custom_key", "value");
-    sm.set("scale", 1.5);
+    sm.update(Map{{"custom_key", "value"}});
+    sm.set_held(settings::scale, 1.5);
 
     QStringList keys = keys_of(DEFAULT_SETTINGS);
     keys << QStringLiteral("custom_key");
@@ -995,8 +973,8 @@ void TestSettingsManager::update_merges_in_order_and_saves_once() {
     QCOMPARE(read_file(SETTINGS_FILE()), SettingsManager::to_json_file_bytes(expected));
 
     // The watch sees every save: two single changes are two more replacements of each file.
-    sm.set("mode", "digital");
-    sm.set("scale", 1.0);
+    sm.set_held(settings::mode, "digital");
+    sm.set_held(settings::scale, 1.0);
     QCOMPARE(json_writes.count(), 3);
     QCOMPARE(native_writes.count(), 3);
 }
@@ -1004,138 +982,177 @@ void TestSettingsManager::update_merges_in_order_and_saves_once() {
 void TestSettingsManager::real_reads_data() {
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("held");
-    QTest::addColumn<double>("fallback");
     QTest::addColumn<double>("expected");
 
-    QTest::newRow("real") << QByteArray("opacity") << QByteArray("0.5") << 7.0 << 0.5;
-    QTest::newRow("integer") << QByteArray("scale") << QByteArray("2") << 7.0 << 2.0;
-    QTest::newRow("text") << QByteArray("scale") << QByteArray("\"abc\"") << 7.0 << 1.0;
-    QTest::newRow("numeric text") << QByteArray("scale") << QByteArray("\"1.5\"") << 7.0 << 1.0;
-    QTest::newRow("null") << QByteArray("flash_duration") << QByteArray("null") << 7.0 << 1.5;
-    QTest::newRow("boolean") << QByteArray("scale") << QByteArray("true") << 7.0 << 1.0;
-    QTest::newRow("list") << QByteArray("scale") << QByteArray("[2]") << 7.0 << 1.0;
-    QTest::newRow("infinite") << QByteArray("scale") << QByteArray("inf") << 7.0 << 1.0;
-    QTest::newRow("not a number") << QByteArray("scale") << QByteArray("nan") << 7.0 << 1.0;
-    QTest::newRow("integer key") << QByteArray("window_x") << QByteArray("\"x\"") << 7.0 << 100.0;
-    QTest::newRow("text key") << QByteArray("mode") << QByteArray("\"digital\"") << 7.0 << 7.0;
-    QTest::newRow("unknown held") << QByteArray("zoom") << QByteArray("2.5") << 7.0 << 2.5;
-    QTest::newRow("unknown bad") << QByteArray("zoom") << QByteArray("\"x\"") << 7.0 << 7.0;
-    QTest::newRow("unknown absent") << QByteArray("zoom") << QByteArray() << 7.0 << 7.0;
+    QTest::newRow("real") << QByteArray("opacity") << QByteArray("0.5") << 0.5;
+    QTest::newRow("integer") << QByteArray("scale") << QByteArray("2") << 2.0;
+    QTest::newRow("text") << QByteArray("scale") << QByteArray("\"abc\"") << 1.0;
+    QTest::newRow("numeric text") << QByteArray("scale") << QByteArray("\"1.5\"") << 1.0;
+    QTest::newRow("null") << QByteArray("flash_duration") << QByteArray("null") << 1.5;
+    QTest::newRow("boolean") << QByteArray("scale") << QByteArray("true") << 1.0;
+    QTest::newRow("list") << QByteArray("scale") << QByteArray("[2]") << 1.0;
+    QTest::newRow("infinite") << QByteArray("scale") << QByteArray("inf") << 1.0;
+    QTest::newRow("not a number") << QByteArray("scale") << QByteArray("nan") << 1.0;
+    // Numbers are kept to their rows' ranges.
+    QTest::newRow("scale above") << QByteArray("scale") << QByteArray("5") << 2.0;
+    QTest::newRow("scale below") << QByteArray("scale") << QByteArray("0.1") << 0.8;
+    QTest::newRow("opacity below") << QByteArray("opacity") << QByteArray("0") << 0.3;
+    QTest::newRow("opacity above") << QByteArray("opacity") << QByteArray("7") << 1.0;
+    QTest::newRow("intensity above") << QByteArray("flash_intensity") << QByteArray("1.5") << 1.0;
+    QTest::newRow("intensity below") << QByteArray("flash_intensity") << QByteArray("-1") << 0.0;
+    QTest::newRow("duration below") << QByteArray("flash_duration") << QByteArray("0") << 0.1;
+    QTest::newRow("long duration") << QByteArray("flash_duration") << QByteArray("60") << 60.0;
 }
 
 void TestSettingsManager::real_reads() {
     QFETCH(QByteArray, key);
     QFETCH(QByteArray, held);
-    QFETCH(double, fallback);
     QFETCH(double, expected);
 
+    const Key<double> setting = setting_named_as<double>(key.toStdString()).value();
     SettingsManager sm;
     if (!held.isEmpty())
-        sm.set(key.toStdString(), parse_held(held));
-    QCOMPARE(sm.get_real(key.toStdString(), fallback), expected);
+        sm.set_held(setting, parse_held(held));
+    QCOMPARE(sm.get(setting), expected);
 }
 
 void TestSettingsManager::int_reads_data() {
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("held");
-    QTest::addColumn<int>("fallback");
     QTest::addColumn<int>("expected");
 
-    QTest::newRow("integer") << QByteArray("window_x") << QByteArray("-250") << 7 << -250;
-    QTest::newRow("real truncates") << QByteArray("window_x") << QByteArray("12.9") << 7 << 12;
+    QTest::newRow("integer") << QByteArray("window_x") << QByteArray("-250") << -250;
+    QTest::newRow("real truncates") << QByteArray("window_x") << QByteArray("12.9") << 12;
     QTest::newRow("negative real truncates toward zero")
-        << QByteArray("window_x") << QByteArray("-12.9") << 7 << -12;
-    QTest::newRow("large real") << QByteArray("window_x") << QByteArray("1e20") << 7 << INT_MAX;
-    QTest::newRow("large negative real")
-        << QByteArray("window_x") << QByteArray("-1e20") << 7 << INT_MIN;
-    QTest::newRow("large integer")
-        << QByteArray("window_y") << QByteArray("3000000000") << 7 << INT_MAX;
+        << QByteArray("window_x") << QByteArray("-12.9") << -12;
+    // Positions are kept to where a window's edges still fit the int range.
+    constexpr int limit = WINDOW_COORDINATE_LIMIT;
+    QTest::newRow("beyond the limit") << QByteArray("window_x") << QByteArray("16777216") << limit;
+    QTest::newRow("large real") << QByteArray("window_x") << QByteArray("1e20") << limit;
+    QTest::newRow("large negative real") << QByteArray("window_x") << QByteArray("-1e20") << -limit;
+    QTest::newRow("large integer") << QByteArray("window_y") << QByteArray("3000000000") << limit;
     QTest::newRow("large negative integer")
-        << QByteArray("window_y") << QByteArray("-3000000000") << 7 << INT_MIN;
+        << QByteArray("window_y") << QByteArray("-3000000000") << -limit;
     QTest::newRow("largest unsigned")
-        << QByteArray("window_y") << QByteArray("18446744073709551615") << 7 << INT_MAX;
-    QTest::newRow("infinite") << QByteArray("window_x") << QByteArray("inf") << 7 << 100;
-    QTest::newRow("not a number") << QByteArray("window_x") << QByteArray("nan") << 7 << 100;
-    QTest::newRow("text") << QByteArray("window_x") << QByteArray("\"120\"") << 7 << 100;
-    QTest::newRow("null") << QByteArray("window_y") << QByteArray("null") << 7 << 100;
-    QTest::newRow("real key") << QByteArray("scale") << QByteArray("\"x\"") << 7 << 1;
-    QTest::newRow("boolean key") << QByteArray("show_seconds") << QByteArray("1") << 7 << 1;
-    QTest::newRow("unknown bad") << QByteArray("zoom") << QByteArray("[]") << 7 << 7;
-    QTest::newRow("unknown absent") << QByteArray("zoom") << QByteArray() << 7 << 7;
+        << QByteArray("window_y") << QByteArray("18446744073709551615") << limit;
+    QTest::newRow("infinite") << QByteArray("window_x") << QByteArray("inf") << 100;
+    QTest::newRow("not a number") << QByteArray("window_x") << QByteArray("nan") << 100;
+    QTest::newRow("text") << QByteArray("window_x") << QByteArray("\"120\"") << 100;
+    QTest::newRow("null") << QByteArray("window_y") << QByteArray("null") << 100;
 }
 
 void TestSettingsManager::int_reads() {
     QFETCH(QByteArray, key);
     QFETCH(QByteArray, held);
-    QFETCH(int, fallback);
     QFETCH(int, expected);
 
+    const Key<int> setting = setting_named_as<int>(key.toStdString()).value();
     SettingsManager sm;
     if (!held.isEmpty())
-        sm.set(key.toStdString(), parse_held(held));
-    QCOMPARE(sm.get_int(key.toStdString(), fallback), expected);
+        sm.set_held(setting, parse_held(held));
+    QCOMPARE(sm.get(setting), expected);
 }
 
 void TestSettingsManager::bool_reads_data() {
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("held");
-    QTest::addColumn<bool>("fallback");
     QTest::addColumn<bool>("expected");
 
-    QTest::newRow("boolean") << QByteArray("show_seconds") << QByteArray("false") << true << false;
-    QTest::newRow("text TRUE") << QByteArray("use_24h_format") << QByteArray("\"TRUE\"") << false
-                               << true;
-    QTest::newRow("text yes") << QByteArray("use_24h_format") << QByteArray("\"yes\"") << false
-                              << true;
-    QTest::newRow("text 1") << QByteArray("use_24h_format") << QByteArray("\"1\"") << false << true;
-    QTest::newRow("text on") << QByteArray("show_seconds") << QByteArray("\"on\"") << true << false;
-    QTest::newRow("empty text") << QByteArray("show_seconds") << QByteArray("\"\"") << true
-                                << false;
-    QTest::newRow("integer 0") << QByteArray("show_seconds") << QByteArray("0") << true << false;
-    QTest::newRow("integer 2") << QByteArray("use_24h_format") << QByteArray("2") << false << true;
-    QTest::newRow("real 0") << QByteArray("show_seconds") << QByteArray("0.0") << true << false;
-    QTest::newRow("real") << QByteArray("use_24h_format") << QByteArray("-0.5") << false << true;
-    QTest::newRow("null") << QByteArray("show_seconds") << QByteArray("null") << true << false;
-    QTest::newRow("empty list") << QByteArray("show_seconds") << QByteArray("[]") << true << false;
-    QTest::newRow("list") << QByteArray("use_24h_format") << QByteArray("[0]") << false << true;
-    QTest::newRow("empty object") << QByteArray("show_seconds") << QByteArray("{}") << true
-                                  << false;
-    QTest::newRow("object") << QByteArray("use_24h_format") << QByteArray(R"({"a":0})") << false
-                            << true;
-    QTest::newRow("unknown absent") << QByteArray("zoom") << QByteArray() << true << true;
+    QTest::newRow("boolean") << QByteArray("show_seconds") << QByteArray("false") << false;
+    QTest::newRow("text TRUE") << QByteArray("use_24h_format") << QByteArray("\"TRUE\"") << true;
+    QTest::newRow("text yes") << QByteArray("use_24h_format") << QByteArray("\"yes\"") << true;
+    QTest::newRow("text 1") << QByteArray("use_24h_format") << QByteArray("\"1\"") << true;
+    QTest::newRow("text on") << QByteArray("show_seconds") << QByteArray("\"on\"") << false;
+    QTest::newRow("empty text") << QByteArray("show_seconds") << QByteArray("\"\"") << false;
+    QTest::newRow("integer 0") << QByteArray("show_seconds") << QByteArray("0") << false;
+    QTest::newRow("integer 2") << QByteArray("use_24h_format") << QByteArray("2") << true;
+    QTest::newRow("real 0") << QByteArray("show_seconds") << QByteArray("0.0") << false;
+    QTest::newRow("real") << QByteArray("use_24h_format") << QByteArray("-0.5") << true;
+    QTest::newRow("null") << QByteArray("show_seconds") << QByteArray("null") << false;
+    QTest::newRow("empty list") << QByteArray("show_seconds") << QByteArray("[]") << false;
+    QTest::newRow("list") << QByteArray("use_24h_format") << QByteArray("[0]") << true;
+    QTest::newRow("empty object") << QByteArray("show_seconds") << QByteArray("{}") << false;
+    QTest::newRow("object") << QByteArray("use_24h_format") << QByteArray(R"({"a":0})") << true;
 }
 
 void TestSettingsManager::bool_reads() {
     QFETCH(QByteArray, key);
     QFETCH(QByteArray, held);
-    QFETCH(bool, fallback);
     QFETCH(bool, expected);
 
+    const Key<bool> setting = setting_named_as<bool>(key.toStdString()).value();
     SettingsManager sm;
     if (!held.isEmpty())
-        sm.set(key.toStdString(), parse_held(held));
-    QCOMPARE(sm.get_bool(key.toStdString(), fallback), expected);
+        sm.set_held(setting, parse_held(held));
+    QCOMPARE(sm.get(setting), expected);
+}
+
+void TestSettingsManager::typed_writes_keep_to_the_rows() {
+    SettingsManager sm;
+    sm.set(settings::scale, 5.0);
+    sm.set(settings::opacity, 0.5);
+    sm.set(settings::window_x, -1 - WINDOW_COORDINATE_LIMIT);
+    sm.set(settings::show_seconds, false);
+    sm.set(settings::flash_style, QString::fromUtf8("caf\xc3\xa9"));
+    const Map file = read_settings_file();
+    QCOMPARE(dump(file["scale"]), QByteArray("2.0"));
+    QCOMPARE(dump(file["opacity"]), QByteArray("0.5"));
+    QCOMPARE(dump(file["window_x"]), QByteArray::number(-WINDOW_COORDINATE_LIMIT));
+    QCOMPARE(dump(file["show_seconds"]), QByteArray("false"));
+    QCOMPARE(dump(file["flash_style"]), QByteArray("\"caf\xc3\xa9\""));
+
+    // The held number as written, for the views that mark what the user chose.
+    sm.set_held(settings::opacity, 7);
+    QCOMPARE(sm.get(settings::opacity), 1.0);
+    QCOMPARE(sm.stored(settings::opacity), 7.0);
+    sm.set_held(settings::opacity, "dim");
+    QCOMPARE(sm.stored(settings::opacity), 1.0);
+}
+
+void TestSettingsManager::a_batch_saves_once() {
+    SettingsManager sm;
+    sm.save();
+    ReplacementWatch json_writes(APP_DATA_DIR(), "settings.json");
+    QVERIFY(json_writes.valid());
+    {
+        const SettingsManager::Batch outer(sm);
+        sm.set(settings::scale, 1.5);
+        {
+            const SettingsManager::Batch inner(sm);
+            sm.set(settings::mode, QStringLiteral("analog"));
+        }
+        QCOMPARE(json_writes.count(), 0);
+        sm.set(settings::show_date, false);
+    }
+    QCOMPARE(json_writes.count(), 1);
+    const Map file = read_settings_file();
+    QCOMPARE(dump(file["scale"]), QByteArray("1.5"));
+    QCOMPARE(dump(file["mode"]), QByteArray("\"analog\""));
+    QCOMPARE(dump(file["show_date"]), QByteArray("false"));
+    {
+        // Nothing changed: nothing written.
+        const SettingsManager::Batch idle(sm);
+    }
+    QCOMPARE(json_writes.count(), 1);
 }
 
 void TestSettingsManager::text_reads() {
     SettingsManager sm;
-    QCOMPARE(sm.get_text("mode"), QStringLiteral("digital"));
-    QVERIFY(sm.text_equals("mode", "digital"));
-    QVERIFY(!sm.text_equals("mode", "digita"));
+    QCOMPARE(sm.get(settings::mode), QStringLiteral("digital"));
+    QVERIFY(sm.is(settings::mode, "digital"));
+    QVERIFY(!sm.is(settings::mode, "digita"));
 
-    sm.set("analog_theme", "caf\xc3\xa9");
-    QCOMPARE(sm.get_text("analog_theme"), QString::fromUtf8("café"));
-    QVERIFY(sm.text_equals("analog_theme", "caf\xc3\xa9"));
+    sm.set_held(settings::analog_theme, "caf\xc3\xa9");
+    QCOMPARE(sm.get(settings::analog_theme), QString::fromUtf8("café"));
+    QVERIFY(sm.is(settings::analog_theme, "caf\xc3\xa9"));
 
     // Values of another kind are no text at all, so they match no key.
     for (const char* held : {"null", "5", "true", R"(["digital"])"}) {
-        sm.set("mode", Map::parse(held));
-        QVERIFY2(sm.get_text("mode").isNull(), held);
-        QVERIFY2(!sm.text_equals("mode", "digital"), held);
-        QVERIFY2(!sm.text_equals("mode", ""), held);
+        sm.set_held(settings::mode, Map::parse(held));
+        QVERIFY2(sm.get(settings::mode).isNull(), held);
+        QVERIFY2(!sm.is(settings::mode, "digital"), held);
+        QVERIFY2(!sm.is(settings::mode, ""), held);
     }
-    QVERIFY(sm.get_text("zoom").isNull());
-    QVERIFY(!sm.text_equals("zoom", ""));
 }
 
 VELVIX_TEST_MAIN(TestSettingsManager, QCoreApplication)

@@ -250,10 +250,10 @@ void TestSettingsWriter::background_store() {
         if (through_update)
             sm.update(Map{{"window_x", i}, {"digital_theme", i % 2 ? "dark_oled" : "matrix"}});
         else
-            sm.set("window_x", i);
+            sm.set_held(settings::window_x, i);
     }
     sm.flush();
-    COMPARE_JSON(sm.get("window_x"), changes);
+    COMPARE_JSON(sm.held(settings::window_x), changes);
     QCOMPARE(read_file(SETTINGS_FILE()), SettingsManager::to_json_file_bytes(sm.all()));
     QCOMPARE(dump(loaded_from_disk()), dump(sm.all()));
 }
@@ -262,11 +262,11 @@ void TestSettingsWriter::background_store_writes_at_its_end() {
     Map expected;
     {
         SettingsManager sm(SettingsManager::Saving::Background, kForever);
-        sm.set("window_x", 1);
+        sm.set_held(settings::window_x, 1);
         sm.flush();
         for (int i = 2; i <= 100; ++i)
-            sm.set("window_y", i);
-        sm.set("mode", "analog");
+            sm.set_held(settings::window_y, i);
+        sm.set_held(settings::mode, "analog");
         expected = sm.all();
     }
     QCOMPARE(read_file(SETTINGS_FILE()), SettingsManager::to_json_file_bytes(expected));
@@ -276,7 +276,7 @@ void TestSettingsWriter::background_store_writes_at_its_end() {
 // The default store keeps its meaning: nothing to wait for.
 void TestSettingsWriter::immediate_store_has_written_when_set_returns() {
     SettingsManager sm;
-    sm.set("window_x", 321);
+    sm.set_held(settings::window_x, 321);
     QCOMPARE(read_file(SETTINGS_FILE()), SettingsManager::to_json_file_bytes(sm.all()));
     sm.flush();
     sm.end_burst();

@@ -175,8 +175,8 @@ void TestWatchWindow::window_size_follows_mode_and_scale() {
     QFETCH(QSize, size);
 
     SettingsManager store;
-    store.set("mode", mode.toStdString());
-    store.set("scale", Json::parse(scale.toStdString()));
+    store.set_held(settings::mode, mode.toStdString());
+    store.set_held(settings::scale, Json::parse(scale.toStdString()));
     WatchWindow w(store);
     QCOMPARE(w.size(), size);
     QCOMPARE(w.minimumSize(), size);
@@ -200,10 +200,10 @@ void TestWatchWindow::hand_edited_position_is_kept_in_range() {
     QFETCH(int, x);
 
     SettingsManager store;
-    store.set("window_x", Json::parse(stored_x.toStdString()));
+    store.set_held(settings::window_x, Json::parse(stored_x.toStdString()));
     WatchWindow w(store);
     QCOMPARE(w.geometry(), QRect(x, 100, 340, 140));
-    COMPARE_JSON(store.get("window_x"), Json(x));
+    COMPARE_JSON(store.held(settings::window_x), Json(x));
 }
 
 void TestWatchWindow::window_uses_clamped_values_and_leaves_the_stored_ones_data() {
@@ -225,8 +225,8 @@ void TestWatchWindow::window_uses_clamped_values_and_leaves_the_stored_ones() {
     QFETCH(double, used_opacity);
 
     SettingsManager store;
-    store.set("scale", scale);
-    store.set("opacity", opacity);
+    store.set_held(settings::scale, scale);
+    store.set_held(settings::opacity, opacity);
     WatchWindow w(store);
     QCOMPARE(w.size(), size);
     // The window keeps its opacity in 8 bits.
@@ -236,9 +236,10 @@ void TestWatchWindow::window_uses_clamped_values_and_leaves_the_stored_ones() {
     COMPARE_JSON(read_settings_file()["scale"], Json(scale));
     COMPARE_JSON(read_settings_file()["opacity"], Json(opacity));
 
+    // A write is kept to the range as well.
     w._set_opacity(0.05);
     QVERIFY(std::abs(w.windowOpacity() - 0.3) <= 1.0 / 255);
-    COMPARE_JSON(store.get("opacity"), Json(0.05));
+    COMPARE_JSON(store.held(settings::opacity), Json(0.3));
 }
 
 void TestWatchWindow::double_click_resizes_about_the_centre() {
@@ -246,13 +247,13 @@ void TestWatchWindow::double_click_resizes_about_the_centre() {
     WatchWindow w(store);
 
     double_click(w);
-    COMPARE_JSON(store.get("mode"), Json("analog"));
+    COMPARE_JSON(store.held(settings::mode), Json("analog"));
     QCOMPARE(w.geometry(), QRect(140, 40, 260, 260));
-    COMPARE_JSON(store.get("window_x"), Json(140));
-    COMPARE_JSON(store.get("window_y"), Json(40));
+    COMPARE_JSON(store.held(settings::window_x), Json(140));
+    COMPARE_JSON(store.held(settings::window_y), Json(40));
 
     double_click(w);
-    COMPARE_JSON(store.get("mode"), Json("digital"));
+    COMPARE_JSON(store.held(settings::mode), Json("digital"));
     // Back exactly where it started: the centre is kept, not halved the integer way twice.
     QCOMPARE(w.geometry(), QRect(100, 100, 340, 140));
     COMPARE_JSON(read_settings_file()["window_x"], Json(100));
@@ -274,16 +275,16 @@ void TestWatchWindow::new_size_is_centred_with_truncation() {
     QFETCH(QPoint, centred);
 
     SettingsManager store;
-    store.set("scale", 1.15);
-    store.set("window_x", start.x());
-    store.set("window_y", start.y());
+    store.set_held(settings::scale, 1.15);
+    store.set_held(settings::window_x, start.x());
+    store.set_held(settings::window_y, start.y());
     WatchWindow w(store);
     QCOMPARE(w.geometry(), QRect(start, QSize(390, 161)));
 
     w.set_mode(MODE_ANALOG);
     QCOMPARE(w.geometry(), QRect(centred, QSize(299, 299)));
-    COMPARE_JSON(store.get("window_x"), Json(centred.x()));
-    COMPARE_JSON(store.get("window_y"), Json(centred.y()));
+    COMPARE_JSON(store.held(settings::window_x), Json(centred.x()));
+    COMPARE_JSON(store.held(settings::window_y), Json(centred.y()));
 }
 
 void TestWatchWindow::recentring_at_the_same_size_keeps_the_position() {
@@ -295,19 +296,19 @@ void TestWatchWindow::recentring_at_the_same_size_keeps_the_position() {
     QCOMPARE(w.geometry(), QRect(100, 100, 340, 140));
     COMPARE_JSON(read_settings_file()["window_x"], Json(100));
 
-    store.set("scale", 1.25);
+    store.set_held(settings::scale, 1.25);
     w._apply_geometry(true);
     QCOMPARE(w.geometry(), QRect(58, 83, 425, 175));
 }
 
 void TestWatchWindow::unknown_mode_draws_analog_and_double_click_goes_digital() {
     SettingsManager store;
-    store.set("mode", "bogus");
+    store.set_held(settings::mode, "bogus");
     WatchWindow w(store);
     QCOMPARE(w.size(), QSize(260, 260));
 
     double_click(w);
-    COMPARE_JSON(store.get("mode"), Json("digital"));
+    COMPARE_JSON(store.held(settings::mode), Json("digital"));
     QCOMPARE(w.geometry(), QRect(60, 160, 340, 140));
 }
 
@@ -356,7 +357,7 @@ void TestWatchWindow::drag_moves_only_with_the_left_button_alone() {
     QFETCH(bool, moves);
 
     SettingsManager store;
-    store.set("locked_position", locked);
+    store.set_held(settings::locked_position, locked);
     WatchWindow w(store);
 
     press(w, QPoint(110, 115), Qt::MouseButton(pressed));
@@ -364,8 +365,8 @@ void TestWatchWindow::drag_moves_only_with_the_left_button_alone() {
 
     const QPoint expected = moves ? QPoint(140, 160) : QPoint(100, 100);
     QCOMPARE(w.pos(), expected);
-    COMPARE_JSON(store.get("window_x"), Json(expected.x()));
-    COMPARE_JSON(store.get("window_y"), Json(expected.y()));
+    COMPARE_JSON(store.held(settings::window_x), Json(expected.x()));
+    COMPARE_JSON(store.held(settings::window_y), Json(expected.y()));
     COMPARE_JSON(read_settings_file()["window_x"], Json(expected.x()));
     COMPARE_JSON(read_settings_file()["window_y"], Json(expected.y()));
 }
@@ -378,15 +379,15 @@ void TestWatchWindow::lock_is_read_again_on_every_move() {
     drag_to(w, QPoint(130, 130));
     QCOMPARE(w.pos(), QPoint(120, 120));
 
-    store.set("locked_position", true);
+    store.set_held(settings::locked_position, true);
     drag_to(w, QPoint(200, 200));
     QCOMPARE(w.pos(), QPoint(120, 120));
-    COMPARE_JSON(store.get("window_x"), Json(120));
+    COMPARE_JSON(store.held(settings::window_x), Json(120));
 
-    store.set("locked_position", false);
+    store.set_held(settings::locked_position, false);
     drag_to(w, QPoint(210, 220));
     QCOMPARE(w.pos(), QPoint(200, 210));
-    COMPARE_JSON(store.get("window_y"), Json(210));
+    COMPARE_JSON(store.held(settings::window_y), Json(210));
 }
 
 void TestWatchWindow::release_ends_the_drag() {
@@ -420,11 +421,11 @@ void TestWatchWindow::release_writes_where_a_background_drag_ended() {
 
 void TestWatchWindow::locked_window_still_switches_on_double_click() {
     SettingsManager store;
-    store.set("locked_position", true);
+    store.set_held(settings::locked_position, true);
     WatchWindow w(store);
 
     double_click(w);
-    COMPARE_JSON(store.get("mode"), Json("analog"));
+    COMPARE_JSON(store.held(settings::mode), Json("analog"));
     QCOMPARE(w.geometry(), QRect(140, 40, 260, 260));
 }
 
@@ -455,7 +456,7 @@ void TestWatchWindow::changed_flags_are_applied() {
 
     HideCounter counter;
     w.installEventFilter(&counter);
-    store.set("always_on_top", false);
+    store.set_held(settings::always_on_top, false);
     w._update_window_flags();
 
     QVERIFY(!w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -463,7 +464,7 @@ void TestWatchWindow::changed_flags_are_applied() {
     // The toolkit hides a window whose flags change; the callers show it again.
     QCOMPARE(counter.hides, 1);
 
-    store.set("always_on_top", true);
+    store.set_held(settings::always_on_top, true);
     w._update_window_flags();
     QVERIFY(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
@@ -486,16 +487,16 @@ void TestWatchWindow::hourly_switch_stores_switches_and_announces() {
     QFETCH(bool, announced);
 
     SettingsManager store;
-    store.set("interval_flash_enabled", alerts_on);
+    store.set_held(settings::interval_flash_enabled, alerts_on);
     WatchWindow w(store);
     const QString digital = get_digital_theme_keys().last();
     const QString analog = get_analog_theme_keys().last();
     w._run_hourly_switch(NextState{MODE_ANALOG, digital, analog, "Switched to Analog Mode"},
                          HourlySwitchAlert(alert));
 
-    COMPARE_JSON(store.get("mode"), Json("analog"));
-    COMPARE_JSON(store.get("digital_theme"), Json(digital.toStdString()));
-    COMPARE_JSON(store.get("analog_theme"), Json(analog.toStdString()));
+    COMPARE_JSON(store.held(settings::mode), Json("analog"));
+    COMPARE_JSON(store.held(settings::digital_theme), Json(digital.toStdString()));
+    COMPARE_JSON(store.held(settings::analog_theme), Json(analog.toStdString()));
     // The analog size about the digital window's centre.
     QCOMPARE(w.geometry(), QRect(140, 40, 260, 260));
     QCOMPARE(w.flash_active(), announced);
@@ -512,7 +513,7 @@ void TestWatchWindow::failed_paint_does_not_break_the_next() {
         return QDateTime(QDate(2026, 6, 1), QTime(10, 9, 30, 250));
     };
     SettingsManager store;
-    store.set("mode", "analog");
+    store.set_held(settings::mode, "analog");
     WatchWindow w(store, clocks);
     w.tick_timer()->stop();
 
@@ -532,8 +533,8 @@ void TestWatchWindow::window_draws_the_time_of_its_clock() {
         return QDateTime(QDate(2026, 6, 1), QTime(10, 9, 30, 250));
     };
     SettingsManager store;
-    store.set("mode", "analog");
-    store.set("analog_theme", "classic_swiss");
+    store.set_held(settings::mode, "analog");
+    store.set_held(settings::analog_theme, "classic_swiss");
     WatchWindow w(store, clocks);
 
     const QImage image = w.grab().toImage();

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 using namespace velvix;
 using velvix::test::pixel_difference;
@@ -144,17 +145,17 @@ public:
         painter.setRenderHint(QPainter::TextAntialiasing);
         const QRectF rect(QPointF(0, 0), QSizeF(m_window->size()));
         const TimeSnapshot now = TimeEngine::snapshot_of(m_wall);
-        const bool digital = m_store.text_equals("mode", "digital");
+        const bool digital = m_store.is(settings::mode, "digital");
         if (digital)
             DigitalRenderer::render(
-                painter, rect, now, get_digital_theme(m_store.get_text("digital_theme")),
-                m_store.get_bool("use_24h_format"), m_store.get_bool("show_seconds"),
-                m_store.get_bool("show_date"), m_store.get_bool("show_day_of_week"));
+                painter, rect, now, get_digital_theme(m_store.get(settings::digital_theme)),
+                m_store.get(settings::use_24h_format), m_store.get(settings::show_seconds),
+                m_store.get(settings::show_date), m_store.get(settings::show_day_of_week));
         else
             AnalogRenderer::render(
-                painter, rect, now, get_analog_theme(m_store.get_text("analog_theme")),
-                m_store.get_bool("show_seconds"), m_store.get_bool("smooth_second_hand"),
-                m_store.get_bool("show_date"));
+                painter, rect, now, get_analog_theme(m_store.get(settings::analog_theme)),
+                m_store.get(settings::show_seconds), m_store.get(settings::smooth_second_hand),
+                m_store.get(settings::show_date));
         if (alert_progress)
             m_window->_render_flash_overlay(painter, rect, *alert_progress, now,
                                             digital ? MODE_DIGITAL : MODE_ANALOG);
@@ -231,15 +232,15 @@ void TestWindowFrames::stepped_frames_equal_fresh_ones() {
     QFETCH(bool, seconds);
     QFETCH(bool, date);
     SettingsManager store;
-    store.set("mode", mode.toStdString());
-    store.set(mode == u"digital" ? "digital_theme" : "analog_theme", theme.toStdString());
-    store.set("scale", scale);
-    store.set("use_24h_format", use_24h);
-    store.set("show_seconds", seconds);
-    store.set("show_date", date);
-    store.set("show_day_of_week", date);
+    store.set_held(settings::mode, mode.toStdString());
+    store.set(mode == u"digital" ? settings::digital_theme : settings::analog_theme, theme);
+    store.set_held(settings::scale, scale);
+    store.set_held(settings::use_24h_format, use_24h);
+    store.set_held(settings::show_seconds, seconds);
+    store.set_held(settings::show_date, date);
+    store.set_held(settings::show_day_of_week, date);
     // The alert is played by hand below, at a known point of its animation.
-    store.set("interval_flash_enabled", false);
+    store.set_held(settings::interval_flash_enabled, false);
 
     SteppedGadget gadget(store);
     const QList<QDateTime> instants = steps();
@@ -276,10 +277,10 @@ void TestWindowFrames::menu_changes_equal_fresh_frames() {
     QFETCH(QString, theme);
     QFETCH(double, scale);
     SettingsManager store;
-    store.set("mode", "digital");
-    store.set("digital_theme", theme.toStdString());
-    store.set("scale", scale);
-    store.set("interval_flash_enabled", false);
+    store.set_held(settings::mode, "digital");
+    store.set_held(settings::digital_theme, theme.toStdString());
+    store.set_held(settings::scale, scale);
+    store.set_held(settings::interval_flash_enabled, false);
     SteppedGadget gadget(store);
     QDateTime now = local(2026, 12, 31, 10, 58, 6);
     QVERIFY(gadget.show(now));

@@ -58,7 +58,7 @@ QList<QAction*> selectable(const QMenu& menu) {
 // has the name.
 QStringList keys_to_choose(const QString& name) {
     velvix::SettingsManager store;
-    store.set("mode", "digital");
+    store.set(velvix::settings::mode, QStringLiteral("digital"));
     velvix::WatchWindow window(store);
     const std::unique_ptr<QMenu> menu = window._build_context_menu();
     const QList<QAction*> top = selectable(*menu);

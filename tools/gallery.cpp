@@ -12,6 +12,7 @@
 #include "velvix/alerts/alert_overlay.h"
 #include "velvix/core/config.h"
 #include "velvix/core/platform_choice.h"
+#include "velvix/core/settings_schema.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/faces/analog_renderer.h"
 #include "velvix/faces/digital_renderer.h"
@@ -271,10 +272,10 @@ public:
     }
 
 private:
-    QString m_digital_theme = default_setting_text("digital_theme");
-    QString m_analog_theme = default_setting_text("analog_theme");
-    double m_intensity = default_setting_real("flash_intensity");
-    bool m_use_24h = default_setting_bool("use_24h_format");
+    QString m_digital_theme = default_of(settings::digital_theme);
+    QString m_analog_theme = default_of(settings::analog_theme);
+    double m_intensity = default_of(settings::flash_intensity);
+    bool m_use_24h = default_of(settings::use_24h_format);
 };
 
 // One section per style: each row holds the three steps over the digital card, then over the

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require_every_key(loaded.all(), "the loaded map");
     // A store with no key of the table gives way to a complete backup.
     if (!into_backup && other_complete && bytes.isEmpty() &&
-        loaded.get("scale") != settings["scale"])
+        loaded.held(settings::scale) != settings["scale"])
         fuzz::fail("an empty store did not give way to the backup");
     return 0;
 }

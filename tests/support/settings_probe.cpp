@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 // Prints, as one JSON object, what a store loads at start-up from the files under HOME and
 // XDG_CONFIG_HOME: a process of its own, so no cached copy of either file can answer.

@@ -1,6 +1,7 @@
 #include "support/store_checks.h"
 
 #include "velvix/core/config.h"
+#include "velvix/core/settings_schema.h"
 
 #include <QDir>
 #include <QFile>

@@ -19,7 +19,6 @@ AlertFace alert_face_for(const QString& mode);
 enum class OutlineShape { RoundedCard, Circle };
 OutlineShape alert_outline_shape(AlertFace face);
 
-inline constexpr double MIN_ALERT_DURATION = 0.1;
 inline constexpr int SPARKLE_COUNT = 24;
 
 // The digital card and the analog bezel radius, as the faces draw them.

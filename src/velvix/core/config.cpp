@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include <nlohmann/json.hpp>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -237,42 +236,6 @@ const QString& QUORVANE_LOGO_PATH() {
 }
 void resolve_asset_paths() {
     asset_paths();
-}
-
-const nlohmann::ordered_json DEFAULT_SETTINGS = {
-    {"mode", "digital"},
-    {"digital_theme", "neon_cyber"},
-    {"analog_theme", "classic_swiss"},
-    {"show_seconds", true},
-    {"use_24h_format", false},
-    {"show_date", true},
-    {"show_day_of_week", true},
-    {"always_on_top", true},
-    {"smooth_second_hand", true},
-    {"opacity", 1.0},
-    {"scale", 1.0},
-    {"locked_position", false},
-    {"window_x", 100},
-    {"window_y", 100},
-    {"sound_hourly_chime", false},
-    {"auto_switch_hourly", false},
-    {"auto_switch_mode", "toggle_mode"},
-    {"interval_flash_enabled", true},
-    {"interval_flash_mode", "hourly_and_half"},
-    {"flash_style", "aurora_sweep"},
-    {"flash_duration", 1.5},
-    {"flash_color", "quorvane_glow"},
-    {"flash_intensity", 1.0},
-};
-
-QString default_setting_text(const char* key) {
-    return QString::fromStdString(DEFAULT_SETTINGS.at(key).get<std::string>());
-}
-double default_setting_real(const char* key) {
-    return DEFAULT_SETTINGS.at(key).get<double>();
-}
-bool default_setting_bool(const char* key) {
-    return DEFAULT_SETTINGS.at(key).get<bool>();
 }
 
 const Catalogue<FlashPalette> FLASH_COLOR_PALETTES = {

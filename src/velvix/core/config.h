@@ -5,8 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <nlohmann/json_fwd.hpp>
-
 namespace velvix {
 
 // Identity
@@ -72,13 +70,6 @@ const QString& ICON_ICO_PATH();
 const QString& LOGO_PATH();
 const QString& QUORVANE_LOGO_PATH();
 void resolve_asset_paths();
-
-// Settings defaults, in the order of the settings map and the JSON file.
-extern const nlohmann::ordered_json DEFAULT_SETTINGS;
-// One default each, for programs that draw what a fresh store would show without opening one.
-QString default_setting_text(const char* key);
-double default_setting_real(const char* key);
-bool default_setting_bool(const char* key);
 
 // Option catalogues
 struct FlashPalette {

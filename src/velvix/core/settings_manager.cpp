@@ -18,6 +18,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
 
@@ -468,19 +469,11 @@ std::optional<int> json_int(const Map& value) {
     return std::nullopt;
 }
 
-// The held value when there is one, else the table's; a bad held value falls back to the
-// table default, and only keys the table does not know reach the caller's fallback.
-template <typename T, typename Read>
-T typed_read(const Map* held, std::string_view key, T fallback, Read read) {
-    if (held) {
-        if (const auto value = read(*held))
-            return *value;
-    }
-    if (const Map* table = table_default(key)) {
-        if (const auto value = read(*table))
-            return *value;
-    }
-    return fallback;
+// The held value when it reads as the kind asked for, else the row's default.
+template <typename T, typename Read> T typed_read(const Map& held, const Map& fallback, Read read) {
+    if (const auto value = read(held))
+        return *value;
+    return *read(fallback);
 }
 
 } // namespace
@@ -489,14 +482,14 @@ SettingsManager::SettingsManager()
     : SettingsManager(Saving::Immediate) {}
 
 SettingsManager::SettingsManager(Saving saving, std::chrono::milliseconds spacing)
-    : _settings(DEFAULT_SETTINGS) {
+    : _settings(std::make_unique<Map>(DEFAULT_SETTINGS)) {
     load();
     if (saving == Saving::Background)
         _writer = std::make_unique<SettingsWriter>(&SettingsManager::persist, spacing);
 }
 
 SettingsManager::SettingsManager(Map settings, Detached)
-    : _settings(std::move(settings)) {}
+    : _settings(std::make_unique<Map>(std::move(settings))) {}
 
 SettingsManager::~SettingsManager() = default;
 
@@ -566,17 +559,17 @@ const SettingsManager::Map& SettingsManager::load() {
         result[key] = held ? *held : default_value;
     }
 
-    _settings = std::move(result);
+    *_settings = std::move(result);
     // The store is mended at once, so that a start that never saves still leaves both places
     // agreeing.
     if (from_backup)
         save_native();
-    return _settings;
+    return *_settings;
 }
 
 void SettingsManager::save() {
     if (_writer) {
-        _writer->submit(_settings);
+        _writer->submit(*_settings);
         return;
     }
     save_native();
@@ -633,7 +626,7 @@ void SettingsManager::save_native() const {
     }
     g_native_lock_was_held.store(false);
     QSettings store = open_native_store();
-    for (const auto& [key, value] : _settings.items())
+    for (const auto& [key, value] : _settings->items())
         store.setValue(QString::fromStdString(key), to_variant(value));
     store.sync();
 }
@@ -652,7 +645,7 @@ void SettingsManager::save_json() const {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return;
-    const QByteArray bytes = to_json_file_bytes(_settings);
+    const QByteArray bytes = to_json_file_bytes(*_settings);
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return;
@@ -665,64 +658,109 @@ QByteArray SettingsManager::to_json_file_bytes(const Map& settings) {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-const SettingsManager::Map* SettingsManager::find(std::string_view key) const {
-    return find_member(_settings, key);
-}
-
-SettingsManager::Map SettingsManager::get(std::string_view key, const Map& default_value) const {
-    if (const Map* held = find(key))
+const SettingsManager::Map& SettingsManager::member(SettingKey key) const {
+    if (const Map* held = find_member(*_settings, key.name()))
         return *held;
-    if (!default_value.is_null())
-        return default_value;
-    if (const Map* table = table_default(key))
-        return *table;
-    return nullptr;
+    return *find_member(DEFAULT_SETTINGS, key.name());
 }
 
-void SettingsManager::set(std::string_view key, Map value) {
-    if (Map* held = find_member(_settings, key))
+void SettingsManager::hold(SettingKey key, Map value) {
+    if (Map* held = find_member(*_settings, key.name()))
         *held = std::move(value);
     else
-        _settings[std::string(key)] = std::move(value);
+        (*_settings)[std::string(key.name())] = std::move(value);
+    changed();
+}
+
+void SettingsManager::changed() {
+    if (_open_batches > 0) {
+        _unsaved = true;
+        return;
+    }
     save();
+}
+
+SettingsManager::Batch::Batch(SettingsManager& store)
+    : _store(store) {
+    ++_store._open_batches;
+}
+
+SettingsManager::Batch::~Batch() {
+    if (--_store._open_batches > 0 || !_store._unsaved)
+        return;
+    _store._unsaved = false;
+    // Saving never fails aloud (a store that cannot be written keeps the map); only running out
+    // of memory could throw here, and a destructor must not pass that on.
+    try {
+        _store.save();
+    } catch (...) {
+    }
+}
+
+bool SettingsManager::get(Key<bool> key) const {
+    return json_truth(member(key));
+}
+
+int SettingsManager::get(Key<int> key) const {
+    return clamped(
+        key, typed_read<int>(member(key), *find_member(DEFAULT_SETTINGS, key.name()), json_int));
+}
+
+double SettingsManager::get(Key<double> key) const {
+    return clamped(key, stored(key));
+}
+
+double SettingsManager::stored(Key<double> key) const {
+    return typed_read<double>(member(key), *find_member(DEFAULT_SETTINGS, key.name()), json_real);
+}
+
+QString SettingsManager::get(Key<QString> key) const {
+    const Map& value = member(key);
+    if (!value.is_string())
+        return {};
+    const auto& text = value.get_ref<const std::string&>();
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool SettingsManager::is(Key<QString> key, std::string_view expected) const {
+    const Map& value = member(key);
+    return value.is_string() && value.get_ref<const std::string&>() == expected;
+}
+
+void SettingsManager::set(Key<bool> key, bool value) {
+    hold(key, value);
+}
+
+void SettingsManager::set(Key<int> key, int value) {
+    hold(key, clamped(key, value));
+}
+
+void SettingsManager::set(Key<double> key, double value) {
+    hold(key, clamped(key, value));
+}
+
+void SettingsManager::set(Key<QString> key, const QString& value) {
+    hold(key, utf8(value));
+}
+
+SettingsManager::Map SettingsManager::held(SettingKey key) const {
+    return member(key);
+}
+
+void SettingsManager::set_held(SettingKey key, Map value) {
+    hold(key, std::move(value));
 }
 
 void SettingsManager::update(const Map& new_settings) {
     if (new_settings.is_object()) {
         for (const auto& [key, value] : new_settings.items())
-            _settings[key] = value;
+            (*_settings)[key] = value;
     }
-    save();
+    changed();
 }
 
-double SettingsManager::get_real(std::string_view key, double fallback) const {
-    return typed_read(find(key), key, fallback, json_real);
-}
-
-int SettingsManager::get_int(std::string_view key, int fallback) const {
-    return typed_read(find(key), key, fallback, json_int);
-}
-
-bool SettingsManager::get_bool(std::string_view key, bool fallback) const {
-    return typed_read(find(key), key, fallback,
-                      [](const Map& value) { return std::optional<bool>(json_truth(value)); });
-}
-
-QString SettingsManager::get_text(std::string_view key) const {
-    const Map* value = find(key);
-    if (!value)
-        value = table_default(key);
-    if (!value || !value->is_string())
-        return {};
-    const auto& text = value->get_ref<const std::string&>();
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-bool SettingsManager::text_equals(std::string_view key, std::string_view expected) const {
-    const Map* value = find(key);
-    if (!value)
-        value = table_default(key);
-    return value && value->is_string() && value->get_ref<const std::string&>() == expected;
+SettingsManager::Map SettingsManager::all() const {
+    return *_settings;
 }
 
 } // namespace velvix

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "velvix/core/settings_schema.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <chrono>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string_view>
 
 namespace velvix {
@@ -48,21 +50,43 @@ public:
     // at once.
     void end_burst();
 
-    // The held value, even when it is null; for a key the map lacks, the caller's default
-    // unless that is null, else the table default, else null.
-    Map get(std::string_view key, const Map& default_value = nullptr) const;
-    void set(std::string_view key, Map value);
-    void update(const Map& new_settings);
-    Map all() const { return _settings; }
+    // Typed reads, safe against hand-edited values: a held value of the wrong kind gives the
+    // row's default, and a number is kept to the row's range. A text that is not text reads as
+    // a null string, which matches no key.
+    [[nodiscard]] bool get(Key<bool> key) const;
+    [[nodiscard]] int get(Key<int> key) const;
+    [[nodiscard]] double get(Key<double> key) const;
+    [[nodiscard]] QString get(Key<QString> key) const;
+    // The held number as written, outside the row's range too; the default for another kind.
+    [[nodiscard]] double stored(Key<double> key) const;
+    // Whether the held text is exactly `expected`; builds no string, for reads on every tick.
+    [[nodiscard]] bool is(Key<QString> key, std::string_view expected) const;
 
-    // Typed reads for the drawing and window code, safe against hand-edited values: a value
-    // of the wrong kind gives the key's table default (or the fallback for keys outside it).
-    double get_real(std::string_view key, double fallback = 0.0) const;
-    int get_int(std::string_view key, int fallback = 0) const;
-    bool get_bool(std::string_view key, bool fallback = false) const;
-    // The held text; any value that is not text reads as a null string, which matches no key.
-    QString get_text(std::string_view key) const;
-    bool text_equals(std::string_view key, std::string_view expected) const;
+    // Typed writes, numbers kept to the row's range; each saves, unless a batch is open.
+    void set(Key<bool> key, bool value);
+    void set(Key<int> key, int value);
+    void set(Key<double> key, double value);
+    void set(Key<QString> key, const QString& value);
+
+    // Changes made while a batch is open are saved once, when the last one closes.
+    class Batch {
+    public:
+        explicit Batch(SettingsManager& store);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        SettingsManager& _store;
+    };
+
+    // The held value of any kind, as the files have it; the row's default when the map lacks it.
+    [[nodiscard]] Map held(SettingKey key) const;
+    // Holds `value` as it is, of whatever kind: what a hand-edited file could hold.
+    void set_held(SettingKey key, Map value);
+    // Every member of `new_settings` held as it is, then one save.
+    void update(const Map& new_settings);
+    [[nodiscard]] Map all() const;
 
     // The exact bytes save() writes to the JSON file for a map.
     static QByteArray to_json_file_bytes(const Map& settings);
@@ -74,12 +98,17 @@ private:
     // One save of a copy of the map, on the writer's thread.
     static void persist(const Map& settings);
 
-    const Map* find(std::string_view key) const;
+    [[nodiscard]] const Map& member(SettingKey key) const;
+    void hold(SettingKey key, Map value);
+    void changed();
     void save_native() const;
     void save_json() const;
 
-    Map _settings;
+    // Behind a pointer, so that users of the store need not compile the JSON library.
+    std::unique_ptr<Map> _settings;
     std::unique_ptr<SettingsWriter> _writer;
+    int _open_batches = 0;
+    bool _unsaved = false;
 };
 
 } // namespace velvix

@@ -1,5 +1,6 @@
 #include "velvix/core/settings_writer.h"
 
+#include <nlohmann/json.hpp>
 #include <utility>
 
 namespace velvix {
@@ -25,7 +26,7 @@ void SettingsWriter::submit(Map settings) {
         if (_pending)
             std::swap(*_pending, settings);
         else
-            _pending = std::move(settings);
+            _pending = std::make_unique<Map>(std::move(settings));
         ++_submitted;
     }
     _wake.notify_one();
@@ -58,7 +59,7 @@ void SettingsWriter::flush() {
 void SettingsWriter::_run() {
     std::unique_lock lock(_mutex);
     for (;;) {
-        _wake.wait(lock, [&] { return _pending.has_value() || _stopping; });
+        _wake.wait(lock, [&] { return _pending != nullptr || _stopping; });
         if (!_pending)
             return;
         // Changes that arrive during the wait replace the pending map: that is the coalescing.

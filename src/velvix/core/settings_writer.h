@@ -4,9 +4,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <nlohmann/json.hpp>
-#include <optional>
+#include <nlohmann/json_fwd.hpp>
 #include <thread>
 
 namespace velvix {
@@ -47,7 +47,8 @@ private:
     std::mutex _mutex;
     std::condition_variable _wake;
     std::condition_variable _written;
-    std::optional<Map> _pending;
+    // Null while nothing waits to be written.
+    std::unique_ptr<Map> _pending;
     // Counts of maps handed over and of the newest one written, for flush to wait on.
     std::uint64_t _submitted = 0;
     std::uint64_t _written_up_to = 0;

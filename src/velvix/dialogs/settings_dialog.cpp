@@ -395,39 +395,39 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
 void SettingsDialog::_load_current_values() {
     // Typed reads: a value of the wrong kind in a hand-edited store gives the key's default
     // instead of breaking the dialog.
-    if (sm.text_equals("mode", "digital"))
+    if (sm.is(settings::mode, "digital"))
         rb_digital->setChecked(true);
     else
         rb_analog->setChecked(true);
-    select_key(combo_dig_theme, sm.get_text("digital_theme"));
-    select_key(combo_ana_theme, sm.get_text("analog_theme"));
-    chk_auto_switch->setChecked(sm.get_bool("auto_switch_hourly", false));
-    select_key(combo_auto_mode, sm.get_text("auto_switch_mode"));
-    chk_seconds->setChecked(sm.get_bool("show_seconds", true));
-    chk_smooth_seconds->setChecked(sm.get_bool("smooth_second_hand", true));
-    chk_24h->setChecked(sm.get_bool("use_24h_format", false));
-    chk_date->setChecked(sm.get_bool("show_date", true));
-    chk_day->setChecked(sm.get_bool("show_day_of_week", true));
-    chk_always_on_top->setChecked(sm.get_bool("always_on_top", true));
-    chk_lock_pos->setChecked(sm.get_bool("locked_position", false));
+    select_key(combo_dig_theme, sm.get(settings::digital_theme));
+    select_key(combo_ana_theme, sm.get(settings::analog_theme));
+    chk_auto_switch->setChecked(sm.get(settings::auto_switch_hourly));
+    select_key(combo_auto_mode, sm.get(settings::auto_switch_mode));
+    chk_seconds->setChecked(sm.get(settings::show_seconds));
+    chk_smooth_seconds->setChecked(sm.get(settings::smooth_second_hand));
+    chk_24h->setChecked(sm.get(settings::use_24h_format));
+    chk_date->setChecked(sm.get(settings::show_date));
+    chk_day->setChecked(sm.get(settings::show_day_of_week));
+    chk_always_on_top->setChecked(sm.get(settings::always_on_top));
+    chk_lock_pos->setChecked(sm.get(settings::locked_position));
     chk_start_at_login->setChecked(starts_at_login());
 
-    const auto load_slider = [this](QSlider* slider, QLabel* label, const char* key,
-                                    double fallback, SliderUnit unit) {
-        const int position = slider_position(sm.get_real(key, fallback), unit, slider->minimum(),
+    const auto load_slider = [this](QSlider* slider, QLabel* label, Key<double> key,
+                                    SliderUnit unit) {
+        const int position = slider_position(sm.get(key), unit, slider->minimum(),
                                              slider->maximum(), slider->value());
         slider->setValue(position);
         label->setText(slider_label(position, unit));
     };
-    load_slider(slider_scale, lbl_scale_val, "scale", 1.0, SliderUnit::Percent);
-    load_slider(slider_opacity, lbl_opacity_val, "opacity", 1.0, SliderUnit::Percent);
-    chk_interval_flash->setChecked(sm.get_bool("interval_flash_enabled", true));
-    select_key(combo_flash_style, sm.get_text("flash_style"));
-    select_key(combo_interval_mode, sm.get_text("interval_flash_mode"));
-    select_key(combo_flash_color, sm.get_text("flash_color"));
-    load_slider(slider_flash_duration, lbl_duration_val, "flash_duration", 1.5,
+    load_slider(slider_scale, lbl_scale_val, settings::scale, SliderUnit::Percent);
+    load_slider(slider_opacity, lbl_opacity_val, settings::opacity, SliderUnit::Percent);
+    chk_interval_flash->setChecked(sm.get(settings::interval_flash_enabled));
+    select_key(combo_flash_style, sm.get(settings::flash_style));
+    select_key(combo_interval_mode, sm.get(settings::interval_flash_mode));
+    select_key(combo_flash_color, sm.get(settings::flash_color));
+    load_slider(slider_flash_duration, lbl_duration_val, settings::flash_duration,
                 SliderUnit::TenthsOfSecond);
-    load_slider(slider_flash_intensity, lbl_intensity_val, "flash_intensity", 1.0,
+    load_slider(slider_flash_intensity, lbl_intensity_val, settings::flash_intensity,
                 SliderUnit::Percent);
 }
 
@@ -465,10 +465,10 @@ void SettingsDialog::_apply_and_save() {
 
 void SettingsDialog::_test_flash_preview() {
     const double duration = slider_flash_duration->value() / 10.0;
-    sm.set("flash_style", utf8(key_of(combo_flash_style)));
-    sm.set("flash_color", utf8(key_of(combo_flash_color)));
-    sm.set("flash_duration", duration);
-    sm.set("flash_intensity", slider_flash_intensity->value() / 100.0);
+    sm.set(settings::flash_style, key_of(combo_flash_style));
+    sm.set(settings::flash_color, key_of(combo_flash_color));
+    sm.set(settings::flash_duration, duration);
+    sm.set(settings::flash_intensity, slider_flash_intensity->value() / 100.0);
     emit sig_preview_alert(duration, QStringLiteral("Settings Preview"));
 }
 

@@ -157,24 +157,22 @@ std::unique_ptr<QMenu> build_context_menu(WatchWindow& window) {
     WatchWindow* const gadget = &window;
 
     // Toggles that only persist: the face, the drag and the tick read them when they next run.
-    const auto add_setting_toggle = [&sm](QMenu& into, const QString& text, const char* key,
-                                          bool fallback) {
-        QAction* action = add_checkable(into, QStringLiteral("action_") + QLatin1String(key), text,
-                                        sm.get_bool(key, fallback));
+    const auto add_setting_toggle = [&sm](QMenu& into, Key<bool> key) {
+        QAction* action = add_checkable(into, QStringLiteral("action_") + key.name_text(),
+                                        setting_menu_label(key), sm.get(key));
         QObject::connect(action, &QAction::triggered, &into,
                          [&sm, key](bool checked) { sm.set(key, checked); });
     };
-    const bool analog = sm.text_equals("mode", "analog");
+    const bool analog = sm.is(settings::mode, "analog");
 
     QObject::connect(add_checkable(*menu, QStringLiteral("action_mode_digital"),
                                    QStringLiteral("🔢 Digital Clock Mode"),
-                                   sm.text_equals("mode", "digital")),
+                                   sm.is(settings::mode, "digital")),
                      &QAction::triggered, gadget, [gadget] { gadget->set_mode(MODE_DIGITAL); });
     QObject::connect(add_checkable(*menu, QStringLiteral("action_mode_analog"),
                                    QStringLiteral("⏱️ Analog Clock Mode"), analog),
                      &QAction::triggered, gadget, [gadget] { gadget->set_mode(MODE_ANALOG); });
-    add_setting_toggle(*menu, QStringLiteral("🔄 Auto-Switch Mode Hourly (:00)"),
-                       "auto_switch_hourly", false);
+    add_setting_toggle(*menu, settings::auto_switch_hourly);
     menu->addSeparator();
 
     const auto theme_label = [](const QString& label) {
@@ -183,36 +181,34 @@ std::unique_ptr<QMenu> build_context_menu(WatchWindow& window) {
     add_choices(*add_sub_menu(*menu, QStringLiteral("menu_digital_themes"),
                               QStringLiteral("🎨 Digital Themes")),
                 QStringLiteral("action_theme_digital_"), get_digital_theme_names(),
-                sm.get_text("digital_theme"), theme_label,
+                sm.get(settings::digital_theme), theme_label,
                 [gadget](const QString& key) { gadget->_set_digital_theme(key); });
     add_choices(*add_sub_menu(*menu, QStringLiteral("menu_analog_themes"),
                               QStringLiteral("⏱️ Analog Themes")),
                 QStringLiteral("action_theme_analog_"), get_analog_theme_names(),
-                sm.get_text("analog_theme"), theme_label,
+                sm.get(settings::analog_theme), theme_label,
                 [gadget](const QString& key) { gadget->_set_analog_theme(key); });
     menu->addSeparator();
 
-    add_setting_toggle(*menu, QStringLiteral("Show Seconds"), "show_seconds", true);
+    add_setting_toggle(*menu, settings::show_seconds);
     if (analog)
-        add_setting_toggle(*menu, QStringLiteral("Smooth Sweep Second Hand"), "smooth_second_hand",
-                           true);
+        add_setting_toggle(*menu, settings::smooth_second_hand);
     else
-        add_setting_toggle(*menu, QStringLiteral("24-Hour Format"), "use_24h_format", false);
-    add_setting_toggle(*menu, QStringLiteral("Show Calendar Date"), "show_date", true);
+        add_setting_toggle(*menu, settings::use_24h_format);
+    add_setting_toggle(*menu, settings::show_date);
     QObject::connect(add_checkable(*menu, QStringLiteral("action_always_on_top"),
-                                   QStringLiteral("Always on Top"),
-                                   sm.get_bool("always_on_top", true)),
+                                   setting_menu_label(settings::always_on_top),
+                                   sm.get(settings::always_on_top)),
                      &QAction::triggered, gadget, &WatchWindow::_toggle_always_on_top);
-    add_setting_toggle(*menu, QStringLiteral("Lock Position"), "locked_position", false);
+    add_setting_toggle(*menu, settings::locked_position);
     menu->addSeparator();
 
-    add_setting_toggle(*menu, QStringLiteral("🔔 Interval Visual Alerts (:00 & :30)"),
-                       "interval_flash_enabled", true);
+    add_setting_toggle(*menu, settings::interval_flash_enabled);
     add_choices(
         *add_sub_menu(*menu, QStringLiteral("menu_flash_style"),
-                      QStringLiteral("✨ Alert Animation Style")),
-        QStringLiteral("action_flash_style_"), FLASH_ANIMATION_STYLES, sm.get_text("flash_style"),
-        [](const NamedOption& style) { return style.name; },
+                      setting_menu_label(settings::flash_style)),
+        QStringLiteral("action_flash_style_"), FLASH_ANIMATION_STYLES,
+        sm.get(settings::flash_style), [](const NamedOption& style) { return style.name; },
         [gadget](const QString& key) { gadget->_set_flash_style(key); });
     QObject::connect(add_plain(*menu, QStringLiteral("action_preview_alert"),
                                QStringLiteral("🧪 Preview Active Alert Style")),
@@ -221,12 +217,13 @@ std::unique_ptr<QMenu> build_context_menu(WatchWindow& window) {
                      });
     menu->addSeparator();
 
-    add_presets(*add_sub_menu(*menu, QStringLiteral("menu_scale"), QStringLiteral("🔍 Gadget Size")),
-                "action_scale_", kSizePresets, sm.get_real("scale", DEFAULT_WINDOW_SCALE),
-                [gadget](double value) { gadget->_set_scale(value); });
     add_presets(
-        *add_sub_menu(*menu, QStringLiteral("menu_opacity"), QStringLiteral("👁️ Opacity")),
-        "action_opacity_", kOpacityPresets, sm.get_real("opacity", DEFAULT_WINDOW_OPACITY),
+        *add_sub_menu(*menu, QStringLiteral("menu_scale"), setting_menu_label(settings::scale)),
+        "action_scale_", kSizePresets, sm.stored(settings::scale),
+        [gadget](double value) { gadget->_set_scale(value); });
+    add_presets(
+        *add_sub_menu(*menu, QStringLiteral("menu_opacity"), setting_menu_label(settings::opacity)),
+        "action_opacity_", kOpacityPresets, sm.stored(settings::opacity),
         [gadget](double value) { gadget->_set_opacity(value); });
     menu->addSeparator();
 

@@ -63,8 +63,6 @@ QList<QRect> available_areas() {
     return areas;
 }
 
-constexpr double kDefaultFlashDuration = 1.5;
-
 } // namespace
 
 WatchWindow::WatchWindow(SettingsManager& settings_manager, WindowClocks clocks)
@@ -110,17 +108,17 @@ double WatchWindow::_monotonic_now() const {
 }
 
 bool WatchWindow::_is_digital() const {
-    return sm.text_equals("mode", "digital");
+    return sm.is(settings::mode, "digital");
 }
 
 QString WatchWindow::_stored_mode() const {
-    return sm.get_text("mode");
+    return sm.get(settings::mode);
 }
 
 void WatchWindow::set_mode(const QString& mode) {
-    if (sm.text_equals("mode", utf8(mode)))
+    if (sm.is(settings::mode, utf8(mode)))
         return;
-    sm.set("mode", utf8(mode));
+    sm.set(settings::mode, mode);
     _apply_geometry(true);
     update();
 }
@@ -128,7 +126,7 @@ void WatchWindow::set_mode(const QString& mode) {
 void WatchWindow::trigger_visual_flash(std::optional<double> duration, const QString& reason) {
     _flash_active = true;
     _flash_start_time = _monotonic_now();
-    _flash_duration = duration ? *duration : sm.get_real("flash_duration", kDefaultFlashDuration);
+    _flash_duration = duration ? *duration : sm.get(settings::flash_duration);
     _flash_reason = reason;
     update();
 }
@@ -136,10 +134,10 @@ void WatchWindow::trigger_visual_flash(std::optional<double> duration, const QSt
 void WatchWindow::apply_auto_switch(const QString& new_mode, const QString& new_dig_theme,
                                     const QString& new_ana_theme, const QString& /*reason*/) {
     if (!new_dig_theme.isEmpty())
-        sm.set("digital_theme", utf8(new_dig_theme));
+        sm.set(settings::digital_theme, new_dig_theme);
     if (!new_ana_theme.isEmpty())
-        sm.set("analog_theme", utf8(new_ana_theme));
-    if (!sm.text_equals("mode", utf8(new_mode)))
+        sm.set(settings::analog_theme, new_ana_theme);
+    if (!sm.is(settings::mode, utf8(new_mode)))
         set_mode(new_mode);
     else
         update();
@@ -147,13 +145,13 @@ void WatchWindow::apply_auto_switch(const QString& new_mode, const QString& new_
 
 void WatchWindow::_run_hourly_switch(const NextState& next, HourlySwitchAlert alert) {
     apply_auto_switch(next.mode, next.digital_theme, next.analog_theme, next.description);
-    if (alert == HourlySwitchAlert::Always || sm.get_bool("interval_flash_enabled", true))
+    if (alert == HourlySwitchAlert::Always || sm.get(settings::interval_flash_enabled))
         trigger_visual_flash(std::nullopt, QStringLiteral("Hourly Switch · ") + next.description);
 }
 
 void WatchWindow::_update_window_flags() {
     Qt::WindowFlags wanted = Qt::FramelessWindowHint | Qt::SubWindow;
-    if (sm.get_bool("always_on_top", true))
+    if (sm.get(settings::always_on_top))
         wanted |= Qt::WindowStaysOnTopHint;
     // A window without a parent always reports the Window bit on top of what it was given;
     // comparing against the bare flags would re-set them on every call, and re-setting the
@@ -169,10 +167,10 @@ void WatchWindow::_update_window_flags() {
 
 void WatchWindow::_apply_geometry(bool center_on_existing) {
     const FaceKind face = _is_digital() ? FaceKind::Digital : FaceKind::Analog;
-    const QSize size = window_size_for(face, sm.get_real("scale", DEFAULT_WINDOW_SCALE));
+    const QSize size = window_size_for(face, sm.get(settings::scale));
 
-    const QPoint stored{window_coordinate(sm.get_real("window_x", 100.0)),
-                        window_coordinate(sm.get_real("window_y", 100.0))};
+    const QPoint stored{window_coordinate(sm.get(settings::window_x)),
+                        window_coordinate(sm.get(settings::window_y))};
     QPoint top_left = center_on_existing ? centred_top_left(geometry(), size) : stored;
     if (places_itself()) {
         if (const auto on_screen = position_on_screens(QRect(top_left, size), available_areas()))
@@ -184,14 +182,14 @@ void WatchWindow::_apply_geometry(bool center_on_existing) {
     setGeometry(QRect(top_left, size));
     setFixedSize(size);
 
-    setWindowOpacity(usable_opacity(sm.get_real("opacity", DEFAULT_WINDOW_OPACITY)));
+    setWindowOpacity(usable_opacity(sm.get(settings::opacity)));
 
     // A Wayland compositor places the window itself and never tells where, so the position
     // the window believes it has means nothing there; the stored one is kept for the next
     // start on X11.
     const QPoint kept = on_wayland() ? stored : top_left;
-    sm.set("window_x", kept.x());
-    sm.set("window_y", kept.y());
+    sm.set(settings::window_x, kept.x());
+    sm.set(settings::window_y, kept.y());
 }
 
 void WatchWindow::_keep_on_screen() {
@@ -201,8 +199,8 @@ void WatchWindow::_keep_on_screen() {
     if (!on_screen)
         return;
     move(*on_screen);
-    sm.set("window_x", on_screen->x());
-    sm.set("window_y", on_screen->y());
+    sm.set(settings::window_x, on_screen->x());
+    sm.set(settings::window_y, on_screen->y());
 }
 
 void WatchWindow::_follow_screen_changes() {
@@ -295,40 +293,40 @@ void WatchWindow::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void WatchWindow::_set_digital_theme(const QString& key) {
-    sm.set("digital_theme", utf8(key));
+    sm.set(settings::digital_theme, key);
     if (!_is_digital())
         set_mode(MODE_DIGITAL);
     update();
 }
 
 void WatchWindow::_set_analog_theme(const QString& key) {
-    sm.set("analog_theme", utf8(key));
-    if (!sm.text_equals("mode", "analog"))
+    sm.set(settings::analog_theme, key);
+    if (!sm.is(settings::mode, "analog"))
         set_mode(MODE_ANALOG);
     update();
 }
 
 void WatchWindow::_set_flash_style(const QString& key) {
-    sm.set("flash_style", utf8(key));
+    sm.set(settings::flash_style, key);
     const NamedOption* style = FLASH_ANIMATION_STYLES.find(key);
     trigger_visual_flash(std::nullopt, style ? style->name : QStringLiteral("Alert Style"));
 }
 
 void WatchWindow::_toggle_always_on_top(bool checked) {
-    sm.set("always_on_top", checked);
+    sm.set(settings::always_on_top, checked);
     _update_window_flags();
     // A change of flags hides the window.
     show();
 }
 
 void WatchWindow::_set_scale(double scale) {
-    sm.set("scale", scale);
+    sm.set(settings::scale, scale);
     _apply_geometry(true);
     update();
 }
 
 void WatchWindow::_set_opacity(double opacity) {
-    sm.set("opacity", opacity);
+    sm.set(settings::opacity, opacity);
     setWindowOpacity(usable_opacity(opacity));
 }
 
@@ -343,13 +341,13 @@ void WatchWindow::_on_tick() {
 FaceSettings WatchWindow::_face_settings() const {
     FaceSettings settings;
     settings.mode = _is_digital() ? FaceMode::Digital : FaceMode::Analog;
-    settings.theme = settings.mode == FaceMode::Digital ? sm.get_text("digital_theme")
-                                                        : sm.get_text("analog_theme");
-    settings.use_24h = sm.get_bool("use_24h_format");
-    settings.show_seconds = sm.get_bool("show_seconds", true);
-    settings.show_date = sm.get_bool("show_date", true);
-    settings.show_day = sm.get_bool("show_day_of_week", true);
-    settings.smooth_seconds = sm.get_bool("smooth_second_hand", true);
+    settings.theme = settings.mode == FaceMode::Digital ? sm.get(settings::digital_theme)
+                                                        : sm.get(settings::analog_theme);
+    settings.use_24h = sm.get(settings::use_24h_format);
+    settings.show_seconds = sm.get(settings::show_seconds);
+    settings.show_date = sm.get(settings::show_date);
+    settings.show_day = sm.get(settings::show_day_of_week);
+    settings.smooth_seconds = sm.get(settings::smooth_second_hand);
     return settings;
 }
 
@@ -379,18 +377,18 @@ void WatchWindow::_note_painted(const QRegion& painted, const FrameKey& shown) {
 
 void WatchWindow::_auto_switch_step(const TimeSnapshot& snapshot, const QString& mode) {
     const std::optional<TimeSnapshot> previous = std::exchange(_previous_switch_tick, snapshot);
-    if (!sm.get_bool("auto_switch_hourly") ||
+    if (!sm.get(settings::auto_switch_hourly) ||
         !HourlyAutoSwitchEngine::should_switch(snapshot, previous))
         return;
     const NextState next = HourlyAutoSwitchEngine::compute_next_state(
-        mode, sm.get_text("digital_theme"), sm.get_text("analog_theme"),
-        sm.get_text("auto_switch_mode"), get_digital_theme_keys(), get_analog_theme_keys());
+        mode, sm.get(settings::digital_theme), sm.get(settings::analog_theme),
+        sm.get(settings::auto_switch_mode), get_digital_theme_keys(), get_analog_theme_keys());
     _run_hourly_switch(next, HourlySwitchAlert::WhenIntervalAlertsOn);
 }
 
 void WatchWindow::_alert_step(const TimeSnapshot& snapshot) {
     const std::optional<TimeSnapshot> previous = std::exchange(_previous_alert_tick, snapshot);
-    if (!sm.get_bool("interval_flash_enabled", true)) {
+    if (!sm.get(settings::interval_flash_enabled)) {
         _held_mark.reset();
         return;
     }
@@ -399,7 +397,7 @@ void WatchWindow::_alert_step(const TimeSnapshot& snapshot) {
     // again when the clock later shows the same time, as the repeated hour of an autumn night.
     const qint64 second = TimeEngine::local_milliseconds(snapshot) / 1000;
     if (const std::optional<QString> mark = IntervalAlertEngine::should_trigger(
-            snapshot, sm.get_text("interval_flash_mode"), previous)) {
+            snapshot, sm.get(settings::interval_flash_mode), previous)) {
         _held_mark.emplace(*mark == u"hourly" ? QStringLiteral("Top of the Hour")
                                               : QStringLiteral("Half-Hour Mark (:30)"),
                            second);
@@ -427,14 +425,14 @@ qsizetype WatchWindow::held_image_bytes() const {
 }
 
 QString WatchWindow::badge_text_for(const TimeSnapshot& snapshot) const {
-    return badge_text(snapshot, sm.get_bool("use_24h_format"), _flash_reason);
+    return badge_text(snapshot, sm.get(settings::use_24h_format), _flash_reason);
 }
 
 void WatchWindow::_render_flash_overlay(QPainter& painter, const QRectF& rect, double progress,
                                         const TimeSnapshot& snapshot, const QString& mode,
                                         HeldAlert* held) const {
-    const AlertLook look = alert_look(sm.get_text("flash_style"), sm.get_text("flash_color"),
-                                      sm.get_real("flash_intensity", 1.0), progress, held);
+    const AlertLook look = alert_look(sm.get(settings::flash_style), sm.get(settings::flash_color),
+                                      sm.get(settings::flash_intensity), progress, held);
     paint_alert_overlay(painter, rect, look, alert_face_for(mode), badge_text_for(snapshot));
 }
 
@@ -518,7 +516,7 @@ void WatchWindow::paintEvent(QPaintEvent* event) {
 }
 
 void WatchWindow::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && !sm.get_bool("locked_position")) {
+    if (event->button() == Qt::LeftButton && !sm.get(settings::locked_position)) {
         // A Wayland client cannot move its own window, nor learn where it is: the compositor
         // moves it for us, and the stored position stays as it was, for the next X11 start.
         if (on_wayland()) {
@@ -534,10 +532,10 @@ void WatchWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void WatchWindow::mouseMoveEvent(QMouseEvent* event) {
-    if (_drag_pos && event->buttons() == Qt::LeftButton && !sm.get_bool("locked_position")) {
+    if (_drag_pos && event->buttons() == Qt::LeftButton && !sm.get(settings::locked_position)) {
         move(event->globalPosition().toPoint() - *_drag_pos);
-        sm.set("window_x", x());
-        sm.set("window_y", y());
+        sm.set(settings::window_x, x());
+        sm.set(settings::window_y, y());
         event->accept();
         return;
     }

@@ -13,8 +13,6 @@ namespace velvix {
 
 namespace {
 
-constexpr int kCoordinateLimit = QWIDGETSIZE_MAX;
-
 // The gap between two rectangles along one axis, zero where they overlap on it.
 double axis_gap(int first_begin, int first_end, int second_begin, int second_end) {
     if (first_end < second_begin)
@@ -80,7 +78,7 @@ QPoint centred_top_left(const QRect& current, const QSize& size) {
 int window_coordinate(double value) {
     if (std::isnan(value))
         return 0;
-    const double limit = kCoordinateLimit;
+    const double limit = WINDOW_COORDINATE_LIMIT;
     return static_cast<int>(std::clamp(value, -limit, limit));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velvix/core/settings_schema.h"
+
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -11,13 +13,6 @@ namespace velvix {
 
 enum class FaceKind { Digital, Analog };
 
-// What the window takes from the store is kept to what the menu and the dialog can write, so
-// that a hand-edited file cannot make an invisible window that still takes clicks, nor one that
-// covers the screen. The stored text itself is left as the user wrote it.
-inline constexpr double MIN_WINDOW_SCALE = 0.8;
-inline constexpr double MAX_WINDOW_SCALE = 2.0;
-inline constexpr double MIN_WINDOW_OPACITY = 0.3;
-inline constexpr double MAX_WINDOW_OPACITY = 1.0;
 // The size and opacity of a first start, also taken where a stored value is no number.
 inline constexpr double DEFAULT_WINDOW_SCALE = 1.0;
 inline constexpr double DEFAULT_WINDOW_OPACITY = 1.0;
