@@ -135,8 +135,8 @@ void TestDialogPlacement::settings_dialog_fits_a_short_screen() {
 
 void TestDialogPlacement::about_dialog_beside_the_gadget() {
     SettingsManager store;
-    store.set_held(settings::mode, "analog");
-    store.set_held(settings::scale, 0.8);
+    store.set(settings::mode, QStringLiteral("analog"));
+    store.set(settings::scale, 0.8);
     WatchWindow window(store);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

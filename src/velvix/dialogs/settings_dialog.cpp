@@ -26,57 +26,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cmath>
-#include <string>
+#include <nlohmann/json.hpp>
 
 namespace velvix {
 
 namespace {
-
-enum class SliderUnit { TenthsOfSecond, Percent };
-
-double factor_of(SliderUnit unit) {
-    return unit == SliderUnit::TenthsOfSecond ? 10.0 : 100.0;
-}
-
-QString slider_label(int position, SliderUnit unit) {
-    if (unit == SliderUnit::TenthsOfSecond)
-        return QString::number(position / 10.0, 'f', 1) + QLatin1Char('s');
-    return QString::number(position) + QLatin1Char('%');
-}
-
-// The stored value times the slider's factor, truncated toward zero, then brought into the
-// range the way the slider itself would clamp it, so the label can show what the slider shows.
-// A value that is no number at all leaves the slider where it stood before loading.
-int slider_position(double value, SliderUnit unit, int minimum, int maximum, int unset) {
-    const double scaled = std::trunc(value * factor_of(unit));
-    if (std::isnan(scaled))
-        return unset;
-    return static_cast<int>(std::clamp(scaled, double(minimum), double(maximum)));
-}
-
-QString key_of(const QComboBox* combo) {
-    return combo->currentData().toString();
-}
-
-void select_key(QComboBox* combo, const QString& key) {
-    const int index = combo->findData(key);
-    if (index >= 0)
-        combo->setCurrentIndex(index);
-}
-
-QComboBox* make_combo(const QString& name) {
-    auto* combo = new QComboBox;
-    combo->setObjectName(name);
-    return combo;
-}
-
-QCheckBox* make_check(const QString& name, const QString& text) {
-    auto* check = new QCheckBox(text);
-    check->setObjectName(name);
-    return check;
-}
 
 // A tab page in a scroll area, so a dialog cut to a short screen keeps every control
 // reachable; where the dialog has its full size nothing scrolls and nothing looks different.
@@ -97,17 +51,6 @@ QHBoxLayout* caption_row(const QString& caption, QWidget* control, QLabel* value
         row->addWidget(value);
     return row;
 }
-
-struct SliderSetup {
-    QSlider** slider;
-    QLabel** label;
-    const char* slider_name;
-    const char* label_name;
-    int minimum;
-    int maximum;
-    int unset;
-    SliderUnit unit;
-};
 
 // The indicator rules are ours: under the dark background the toolkit draws the boxes of
 // unchecked check boxes and radio buttons in the background colour, so they vanish.
@@ -135,7 +78,6 @@ constexpr auto kTabStyle =
     "QTabBar::tab:selected { color: #38BDF8; background: #111827; "
     "border-bottom: 2px solid #38BDF8; }";
 constexpr auto kGroupStyle = "color: #E5E7EB; font-weight: bold;";
-constexpr auto kAccentCheckStyle = "font-weight: bold; color: #38BDF8;";
 constexpr auto kAutoSwitchButtonStyle = "background-color: #2563EB; color: white; "
                                         "font-weight: bold; padding: 6px 12px; "
                                         "border-radius: 6px; border: none;";
@@ -157,7 +99,8 @@ SettingsDialog::SettingsDialog(SettingsManager& settings_manager, QWidget* paren
 SettingsDialog::SettingsDialog(SettingsManager& settings_manager, const DialogImages& images,
                                QWidget* parent)
     : QDialog(parent)
-    , sm(settings_manager) {
+    , sm(settings_manager)
+    , _controls(settings_manager) {
     setWindowTitle(APP_NAME + QStringLiteral(" - Settings & Theme Studio"));
     setFixedSize(580, 660);
     setModal(true);
@@ -170,6 +113,12 @@ SettingsDialog::SettingsDialog(SettingsManager& settings_manager, const DialogIm
 }
 
 void SettingsDialog::_build_ui(const DialogImages& images) {
+    const auto combo_row = [this](Key<QString> key) {
+        return caption_row(setting_label(key), _controls.combo(key));
+    };
+    const auto slider_row = [this](Key<double> key) {
+        return caption_row(setting_label(key), _controls.slider(key), _controls.value_label(key));
+    };
     auto* main_layout = new QVBoxLayout(this);
     main_layout->setContentsMargins(16, 16, 16, 16);
     main_layout->setSpacing(12);
@@ -202,48 +151,28 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
     auto* themes_layout = new QVBoxLayout(themes_page);
     themes_layout->setSpacing(12);
 
-    auto* mode_group = new QGroupBox(QStringLiteral("🕒 Display Mode"));
+    auto* mode_group = new QGroupBox(setting_label(settings::mode));
     mode_group->setStyleSheet(QLatin1String(kGroupStyle));
     auto* mode_layout = new QHBoxLayout(mode_group);
-    rb_digital = new QRadioButton(QStringLiteral("🔢 Digital Mode"));
-    rb_digital->setObjectName(QStringLiteral("rb_digital"));
-    rb_analog = new QRadioButton(QStringLiteral("⏱️ Analog Clock Mode"));
-    rb_analog->setObjectName(QStringLiteral("rb_analog"));
-    mode_layout->addWidget(rb_digital);
-    mode_layout->addWidget(rb_analog);
+    for (QRadioButton* radio : _controls.radios(settings::mode))
+        mode_layout->addWidget(radio);
     themes_layout->addWidget(mode_group);
 
-    auto* digital_group = new QGroupBox(QStringLiteral("🎨 Digital Themes"));
-    auto* digital_layout = new QVBoxLayout(digital_group);
-    combo_dig_theme = make_combo(QStringLiteral("combo_dig_theme"));
-    for (const ThemeLabel& theme : get_digital_theme_names())
-        combo_dig_theme->addItem(theme.second, theme.first);
-    digital_layout->addWidget(combo_dig_theme);
-    themes_layout->addWidget(digital_group);
-
-    auto* analog_group = new QGroupBox(QStringLiteral("⏱️ Analog Themes"));
-    auto* analog_layout = new QVBoxLayout(analog_group);
-    combo_ana_theme = make_combo(QStringLiteral("combo_ana_theme"));
-    for (const ThemeLabel& theme : get_analog_theme_names())
-        combo_ana_theme->addItem(theme.second, theme.first);
-    analog_layout->addWidget(combo_ana_theme);
-    themes_layout->addWidget(analog_group);
+    for (const Key<QString> theme : {settings::digital_theme, settings::analog_theme}) {
+        auto* group = new QGroupBox(setting_label(theme));
+        auto* group_layout = new QVBoxLayout(group);
+        group_layout->addWidget(_controls.combo(theme));
+        themes_layout->addWidget(group);
+    }
 
     auto* switch_group =
         new QGroupBox(QStringLiteral("🔄 Hourly Auto-Switch Studio (Digital ↔ Analog)"));
     switch_group->setStyleSheet(QLatin1String(kGroupStyle));
     auto* switch_layout = new QVBoxLayout(switch_group);
     switch_layout->setSpacing(8);
-    chk_auto_switch = make_check(
-        QStringLiteral("chk_auto_switch"),
-        shown_literally(QStringLiteral("Enable Automatic Mode & Theme Switch Each Hour (:00)")));
-    chk_auto_switch->setStyleSheet(QLatin1String(kAccentCheckStyle));
-    switch_layout->addWidget(chk_auto_switch);
-    combo_auto_mode = make_combo(QStringLiteral("combo_auto_mode"));
-    for (const auto& [key, option] : AUTO_SWITCH_OPTIONS)
-        combo_auto_mode->addItem(option.name, key);
-    switch_layout->addLayout(caption_row(QStringLiteral("Auto-Switch Behavior:"), combo_auto_mode));
-    btn_test_auto_switch = new QPushButton(QStringLiteral("⚡ Test Hourly Auto-Switch Now"));
+    switch_layout->addWidget(_controls.check(settings::auto_switch_hourly));
+    switch_layout->addLayout(combo_row(settings::auto_switch_mode));
+    auto* btn_test_auto_switch = new QPushButton(QStringLiteral("⚡ Test Hourly Auto-Switch Now"));
     btn_test_auto_switch->setObjectName(QStringLiteral("btn_test_auto_switch"));
     btn_test_auto_switch->setStyleSheet(QLatin1String(kAutoSwitchButtonStyle));
     // The test buttons act on the gadget at once; Return must not reach them by default.
@@ -258,19 +187,10 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
     auto* time_page = new QWidget;
     auto* time_layout = new QVBoxLayout(time_page);
     time_layout->setSpacing(10);
-    chk_seconds = make_check(QStringLiteral("chk_seconds"),
-                             QStringLiteral("Show Seconds (HH:MM:SS / Second hand)"));
-    chk_smooth_seconds = make_check(QStringLiteral("chk_smooth_seconds"),
-                                    QStringLiteral("Smooth 60 FPS Sweep Second Hand (Analog)"));
-    chk_24h = make_check(QStringLiteral("chk_24h"),
-                         QStringLiteral("Use 24-Hour Time Format (e.g. 18:30 instead of 6:30 PM)"));
-    chk_date =
-        make_check(QStringLiteral("chk_date"), QStringLiteral("Show Calendar Date (e.g. AUG 30, "
-                                                              "2026)"));
-    chk_day =
-        make_check(QStringLiteral("chk_day"), QStringLiteral("Show Day of the Week (e.g. SUNDAY)"));
-    for (QCheckBox* check : {chk_seconds, chk_smooth_seconds, chk_24h, chk_date, chk_day})
-        time_layout->addWidget(check);
+    for (const Key<bool> key :
+         {settings::show_seconds, settings::smooth_second_hand, settings::use_24h_format,
+          settings::show_date, settings::show_day_of_week})
+        time_layout->addWidget(_controls.check(key));
     time_layout->addStretch();
     tabs->addTab(scrolling(time_page), shown_literally(QStringLiteral("⏰ Time & Format")));
 
@@ -282,58 +202,14 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
     alert_group->setStyleSheet(QLatin1String(kGroupStyle));
     auto* alert_layout = new QVBoxLayout(alert_group);
     alert_layout->setSpacing(10);
-    chk_interval_flash = make_check(QStringLiteral("chk_interval_flash"),
-                                    QStringLiteral("Enable Visual Alerts on Interval Marks"));
-    chk_interval_flash->setStyleSheet(QLatin1String(kAccentCheckStyle));
-    alert_layout->addWidget(chk_interval_flash);
+    alert_layout->addWidget(_controls.check(settings::interval_flash_enabled));
+    for (const Key<QString> key :
+         {settings::flash_style, settings::interval_flash_mode, settings::flash_color})
+        alert_layout->addLayout(combo_row(key));
+    alert_layout->addLayout(slider_row(settings::flash_duration));
+    alert_layout->addLayout(slider_row(settings::flash_intensity));
 
-    combo_flash_style = make_combo(QStringLiteral("combo_flash_style"));
-    for (const auto& [key, style] : FLASH_ANIMATION_STYLES)
-        combo_flash_style->addItem(style.name, key);
-    alert_layout->addLayout(
-        caption_row(QStringLiteral("Alert Animation Style:"), combo_flash_style));
-
-    combo_interval_mode = make_combo(QStringLiteral("combo_interval_mode"));
-    combo_interval_mode->addItem(QStringLiteral("Top of the Hour & Half-Hour (:00 and :30)"),
-                                 QStringLiteral("hourly_and_half"));
-    combo_interval_mode->addItem(QStringLiteral("Top of the Hour Only (:00)"),
-                                 QStringLiteral("hourly_only"));
-    alert_layout->addLayout(caption_row(QStringLiteral("Alert Schedule:"), combo_interval_mode));
-
-    combo_flash_color = make_combo(QStringLiteral("combo_flash_color"));
-    for (const auto& [key, palette] : FLASH_COLOR_PALETTES)
-        combo_flash_color->addItem(palette.name, key);
-    alert_layout->addLayout(caption_row(QStringLiteral("Glow Color Palette:"), combo_flash_color));
-
-    const SliderSetup sliders[] = {
-        {&slider_flash_duration, &lbl_duration_val, "slider_flash_duration", "lbl_duration_val", 8,
-         30, 15, SliderUnit::TenthsOfSecond},
-        {&slider_flash_intensity, &lbl_intensity_val, "slider_flash_intensity", "lbl_intensity_val",
-         50, 100, 100, SliderUnit::Percent},
-        {&slider_scale, &lbl_scale_val, "slider_scale", "lbl_scale_val", 80, 200, 100,
-         SliderUnit::Percent},
-        {&slider_opacity, &lbl_opacity_val, "slider_opacity", "lbl_opacity_val", 30, 100, 100,
-         SliderUnit::Percent},
-    };
-    for (const SliderSetup& setup : sliders) {
-        auto* slider = new QSlider(Qt::Horizontal);
-        slider->setObjectName(QLatin1String(setup.slider_name));
-        slider->setRange(setup.minimum, setup.maximum);
-        slider->setValue(setup.unset);
-        auto* label = new QLabel(slider_label(setup.unset, setup.unit));
-        label->setObjectName(QLatin1String(setup.label_name));
-        const SliderUnit unit = setup.unit;
-        connect(slider, &QSlider::valueChanged, label,
-                [label, unit](int position) { label->setText(slider_label(position, unit)); });
-        *setup.slider = slider;
-        *setup.label = label;
-    }
-    alert_layout->addLayout(
-        caption_row(QStringLiteral("Alert Duration:"), slider_flash_duration, lbl_duration_val));
-    alert_layout->addLayout(
-        caption_row(QStringLiteral("Glow Intensity:"), slider_flash_intensity, lbl_intensity_val));
-
-    btn_test_flash = new QPushButton(QStringLiteral("🧪 Test Visual Alert Now"));
+    auto* btn_test_flash = new QPushButton(QStringLiteral("🧪 Test Visual Alert Now"));
     btn_test_flash->setObjectName(QStringLiteral("btn_test_flash"));
     btn_test_flash->setStyleSheet(QLatin1String(kFlashButtonStyle));
     btn_test_flash->setAutoDefault(false);
@@ -347,19 +223,13 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
     auto* window_page = new QWidget;
     auto* window_layout = new QVBoxLayout(window_page);
     window_layout->setSpacing(12);
-    chk_always_on_top = make_check(QStringLiteral("chk_always_on_top"),
-                                   QStringLiteral("Always on Top (Keep above other windows)"));
-    chk_lock_pos = make_check(QStringLiteral("chk_lock_pos"),
-                              QStringLiteral("Lock Position (Prevent dragging)"));
-    chk_start_at_login =
-        make_check(QStringLiteral("chk_start_at_login"), QStringLiteral("Start Velvix at login"));
-    window_layout->addWidget(chk_always_on_top);
-    window_layout->addWidget(chk_lock_pos);
+    chk_start_at_login = new QCheckBox(QStringLiteral("Start Velvix at login"));
+    chk_start_at_login->setObjectName(QStringLiteral("chk_start_at_login"));
+    window_layout->addWidget(_controls.check(settings::always_on_top));
+    window_layout->addWidget(_controls.check(settings::locked_position));
     window_layout->addWidget(chk_start_at_login);
-    window_layout->addLayout(
-        caption_row(QStringLiteral("Gadget Size Scale:"), slider_scale, lbl_scale_val));
-    window_layout->addLayout(
-        caption_row(QStringLiteral("Window Opacity:"), slider_opacity, lbl_opacity_val));
+    window_layout->addLayout(slider_row(settings::scale));
+    window_layout->addLayout(slider_row(settings::opacity));
     window_layout->addStretch();
     tabs->addTab(scrolling(window_page), QStringLiteral("🖥️ Gadget Window"));
 
@@ -393,68 +263,12 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
 }
 
 void SettingsDialog::_load_current_values() {
-    // Typed reads: a value of the wrong kind in a hand-edited store gives the key's default
-    // instead of breaking the dialog.
-    if (sm.is(settings::mode, "digital"))
-        rb_digital->setChecked(true);
-    else
-        rb_analog->setChecked(true);
-    select_key(combo_dig_theme, sm.get(settings::digital_theme));
-    select_key(combo_ana_theme, sm.get(settings::analog_theme));
-    chk_auto_switch->setChecked(sm.get(settings::auto_switch_hourly));
-    select_key(combo_auto_mode, sm.get(settings::auto_switch_mode));
-    chk_seconds->setChecked(sm.get(settings::show_seconds));
-    chk_smooth_seconds->setChecked(sm.get(settings::smooth_second_hand));
-    chk_24h->setChecked(sm.get(settings::use_24h_format));
-    chk_date->setChecked(sm.get(settings::show_date));
-    chk_day->setChecked(sm.get(settings::show_day_of_week));
-    chk_always_on_top->setChecked(sm.get(settings::always_on_top));
-    chk_lock_pos->setChecked(sm.get(settings::locked_position));
+    _controls.load();
     chk_start_at_login->setChecked(starts_at_login());
-
-    const auto load_slider = [this](QSlider* slider, QLabel* label, Key<double> key,
-                                    SliderUnit unit) {
-        const int position = slider_position(sm.get(key), unit, slider->minimum(),
-                                             slider->maximum(), slider->value());
-        slider->setValue(position);
-        label->setText(slider_label(position, unit));
-    };
-    load_slider(slider_scale, lbl_scale_val, settings::scale, SliderUnit::Percent);
-    load_slider(slider_opacity, lbl_opacity_val, settings::opacity, SliderUnit::Percent);
-    chk_interval_flash->setChecked(sm.get(settings::interval_flash_enabled));
-    select_key(combo_flash_style, sm.get(settings::flash_style));
-    select_key(combo_interval_mode, sm.get(settings::interval_flash_mode));
-    select_key(combo_flash_color, sm.get(settings::flash_color));
-    load_slider(slider_flash_duration, lbl_duration_val, settings::flash_duration,
-                SliderUnit::TenthsOfSecond);
-    load_slider(slider_flash_intensity, lbl_intensity_val, settings::flash_intensity,
-                SliderUnit::Percent);
 }
 
 void SettingsDialog::_apply_and_save() {
-    nlohmann::ordered_json changes = nlohmann::ordered_json::object();
-    changes["mode"] = utf8(rb_digital->isChecked() ? MODE_DIGITAL : MODE_ANALOG);
-    changes["digital_theme"] = utf8(key_of(combo_dig_theme));
-    changes["analog_theme"] = utf8(key_of(combo_ana_theme));
-    changes["auto_switch_hourly"] = chk_auto_switch->isChecked();
-    changes["auto_switch_mode"] = utf8(key_of(combo_auto_mode));
-    changes["show_seconds"] = chk_seconds->isChecked();
-    changes["smooth_second_hand"] = chk_smooth_seconds->isChecked();
-    changes["use_24h_format"] = chk_24h->isChecked();
-    changes["show_date"] = chk_date->isChecked();
-    changes["show_day_of_week"] = chk_day->isChecked();
-    changes["always_on_top"] = chk_always_on_top->isChecked();
-    changes["locked_position"] = chk_lock_pos->isChecked();
-    changes["scale"] = slider_scale->value() / 100.0;
-    changes["opacity"] = slider_opacity->value() / 100.0;
-    changes["interval_flash_enabled"] = chk_interval_flash->isChecked();
-    changes["flash_style"] = utf8(key_of(combo_flash_style));
-    changes["interval_flash_mode"] = utf8(key_of(combo_interval_mode));
-    changes["flash_color"] = utf8(key_of(combo_flash_color));
-    changes["flash_duration"] = slider_flash_duration->value() / 10.0;
-    changes["flash_intensity"] = slider_flash_intensity->value() / 100.0;
-
-    sm.update(changes);
+    const nlohmann::ordered_json changes = _controls.apply();
     // Not a setting: the autostart folder itself says whether Velvix starts at login.
     if (chk_start_at_login->isChecked() != starts_at_login())
         set_start_at_login(chk_start_at_login->isChecked(),
@@ -464,26 +278,24 @@ void SettingsDialog::_apply_and_save() {
 }
 
 void SettingsDialog::_test_flash_preview() {
-    const double duration = slider_flash_duration->value() / 10.0;
-    sm.set(settings::flash_style, key_of(combo_flash_style));
-    sm.set(settings::flash_color, key_of(combo_flash_color));
+    const double duration = _controls.value(settings::flash_duration);
+    sm.set(settings::flash_style, _controls.chosen(settings::flash_style));
+    sm.set(settings::flash_color, _controls.chosen(settings::flash_color));
     sm.set(settings::flash_duration, duration);
-    sm.set(settings::flash_intensity, slider_flash_intensity->value() / 100.0);
+    sm.set(settings::flash_intensity, _controls.value(settings::flash_intensity));
     emit sig_preview_alert(duration, QStringLiteral("Settings Preview"));
 }
 
 void SettingsDialog::_test_auto_switch() {
-    const QString mode = rb_digital->isChecked() ? MODE_DIGITAL : MODE_ANALOG;
+    const QString mode = _controls.chosen(settings::mode);
     const NextState next = HourlyAutoSwitchEngine::compute_next_state(
-        mode, key_of(combo_dig_theme), key_of(combo_ana_theme), key_of(combo_auto_mode),
-        get_digital_theme_keys(), get_analog_theme_keys());
+        mode, _controls.chosen(settings::digital_theme), _controls.chosen(settings::analog_theme),
+        _controls.chosen(settings::auto_switch_mode), get_digital_theme_keys(),
+        get_analog_theme_keys());
 
-    if (next.mode == MODE_DIGITAL)
-        rb_digital->setChecked(true);
-    else
-        rb_analog->setChecked(true);
-    select_key(combo_dig_theme, next.digital_theme);
-    select_key(combo_ana_theme, next.analog_theme);
+    _controls.choose(settings::mode, next.mode == MODE_DIGITAL ? MODE_DIGITAL : MODE_ANALOG);
+    _controls.choose(settings::digital_theme, next.digital_theme);
+    _controls.choose(settings::analog_theme, next.analog_theme);
 
     emit sig_test_hourly_switch(next);
 }

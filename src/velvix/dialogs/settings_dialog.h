@@ -2,17 +2,13 @@
 
 #include "velvix/core/time_engine.h"
 #include "velvix/dialogs/dialog_images.h"
+#include "velvix/dialogs/setting_controls.h"
 
 #include <QDialog>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 class QCheckBox;
-class QComboBox;
-class QLabel;
-class QPushButton;
-class QRadioButton;
-class QSlider;
 
 namespace velvix {
 
@@ -52,35 +48,8 @@ private:
     void _load_current_values();
 
     SettingsManager& sm;
-
-    QRadioButton* rb_digital = nullptr;
-    QRadioButton* rb_analog = nullptr;
-    QComboBox* combo_dig_theme = nullptr;
-    QComboBox* combo_ana_theme = nullptr;
-    QCheckBox* chk_auto_switch = nullptr;
-    QComboBox* combo_auto_mode = nullptr;
-    QPushButton* btn_test_auto_switch = nullptr;
-    QCheckBox* chk_seconds = nullptr;
-    QCheckBox* chk_smooth_seconds = nullptr;
-    QCheckBox* chk_24h = nullptr;
-    QCheckBox* chk_date = nullptr;
-    QCheckBox* chk_day = nullptr;
-    QCheckBox* chk_interval_flash = nullptr;
-    QComboBox* combo_flash_style = nullptr;
-    QComboBox* combo_interval_mode = nullptr;
-    QComboBox* combo_flash_color = nullptr;
-    QSlider* slider_flash_duration = nullptr;
-    QLabel* lbl_duration_val = nullptr;
-    QSlider* slider_flash_intensity = nullptr;
-    QLabel* lbl_intensity_val = nullptr;
-    QPushButton* btn_test_flash = nullptr;
-    QCheckBox* chk_always_on_top = nullptr;
-    QCheckBox* chk_lock_pos = nullptr;
+    SettingControls _controls;
     QCheckBox* chk_start_at_login = nullptr;
-    QSlider* slider_scale = nullptr;
-    QLabel* lbl_scale_val = nullptr;
-    QSlider* slider_opacity = nullptr;
-    QLabel* lbl_opacity_val = nullptr;
 };
 
 } // namespace velvix

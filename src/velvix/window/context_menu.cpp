@@ -179,12 +179,12 @@ std::unique_ptr<QMenu> build_context_menu(WatchWindow& window) {
         return label;
     };
     add_choices(*add_sub_menu(*menu, QStringLiteral("menu_digital_themes"),
-                              QStringLiteral("🎨 Digital Themes")),
+                              setting_menu_label(settings::digital_theme)),
                 QStringLiteral("action_theme_digital_"), get_digital_theme_names(),
                 sm.get(settings::digital_theme), theme_label,
                 [gadget](const QString& key) { gadget->_set_digital_theme(key); });
     add_choices(*add_sub_menu(*menu, QStringLiteral("menu_analog_themes"),
-                              QStringLiteral("⏱️ Analog Themes")),
+                              setting_menu_label(settings::analog_theme)),
                 QStringLiteral("action_theme_analog_"), get_analog_theme_names(),
                 sm.get(settings::analog_theme), theme_label,
                 [gadget](const QString& key) { gadget->_set_analog_theme(key); });

@@ -1,0 +1,391 @@
+#include "velvix/dialogs/setting_controls.h"
+
+#include "velvix/core/config.h"
+#include "velvix/core/settings_manager.h"
+#include "velvix/dialogs/mnemonic_text.h"
+#include "velvix/themes/analog_themes.h"
+#include "velvix/themes/digital_themes.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSlider>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace velvix {
+
+namespace {
+
+struct Choice {
+    QString key;
+    QString label;
+};
+using Choices = QList<Choice> (*)();
+
+enum class ControlKind : std::uint8_t { Check, Combo, Radios, Slider };
+enum class SliderUnit : std::uint8_t { TenthsOfSecond, Percent };
+
+// One control of the dialog. A check box shows its setting's label; the captions and group
+// titles around the other kinds are the dialog's layout.
+struct ControlRow {
+    SettingKey key;
+    ControlKind kind = ControlKind::Check;
+    // Radio buttons are named by this prefix and their choice's key.
+    std::string_view object_name{};
+    Choices choices = nullptr;
+    std::string_view value_label_name{};
+    int minimum = 0;
+    int maximum = 0;
+    // Where a slider stands before loading, and stays for a value that is no number.
+    int unset = 0;
+    SliderUnit unit = SliderUnit::Percent;
+    bool accent = false;
+};
+
+QList<Choice> mode_choices() {
+    return {{MODE_DIGITAL, QStringLiteral("🔢 Digital Mode")},
+            {MODE_ANALOG, QStringLiteral("⏱️ Analog Clock Mode")}};
+}
+
+QList<Choice> theme_choices(const QList<ThemeLabel>& themes) {
+    QList<Choice> choices;
+    for (const ThemeLabel& theme : themes)
+        choices.append({theme.first, theme.second});
+    return choices;
+}
+
+QList<Choice> digital_theme_choices() {
+    return theme_choices(get_digital_theme_names());
+}
+
+QList<Choice> analog_theme_choices() {
+    return theme_choices(get_analog_theme_names());
+}
+
+template <typename Record, typename Label>
+QList<Choice> catalogue_choices(const Catalogue<Record>& catalogue, Label label_of) {
+    QList<Choice> choices;
+    for (const auto& [key, record] : catalogue)
+        choices.append({key, label_of(record)});
+    return choices;
+}
+
+QList<Choice> auto_switch_choices() {
+    return catalogue_choices(AUTO_SWITCH_OPTIONS, [](const NamedOption& o) { return o.name; });
+}
+
+QList<Choice> schedule_choices() {
+    return {{QStringLiteral("hourly_and_half"),
+             QStringLiteral("Top of the Hour & Half-Hour (:00 and :30)")},
+            {QStringLiteral("hourly_only"), QStringLiteral("Top of the Hour Only (:00)")}};
+}
+
+QList<Choice> alert_style_choices() {
+    return catalogue_choices(FLASH_ANIMATION_STYLES, [](const NamedOption& o) { return o.name; });
+}
+
+QList<Choice> palette_choices() {
+    return catalogue_choices(FLASH_COLOR_PALETTES, [](const FlashPalette& p) { return p.name; });
+}
+
+// In the order Apply writes them.
+constexpr std::array<ControlRow, 20> kControlRows = {{
+    {.key = settings::mode,
+     .kind = ControlKind::Radios,
+     .object_name = "rb_",
+     .choices = mode_choices},
+    {.key = settings::digital_theme,
+     .kind = ControlKind::Combo,
+     .object_name = "combo_dig_theme",
+     .choices = digital_theme_choices},
+    {.key = settings::analog_theme,
+     .kind = ControlKind::Combo,
+     .object_name = "combo_ana_theme",
+     .choices = analog_theme_choices},
+    {.key = settings::auto_switch_hourly, .object_name = "chk_auto_switch", .accent = true},
+    {.key = settings::auto_switch_mode,
+     .kind = ControlKind::Combo,
+     .object_name = "combo_auto_mode",
+     .choices = auto_switch_choices},
+    {.key = settings::show_seconds, .object_name = "chk_seconds"},
+    {.key = settings::smooth_second_hand, .object_name = "chk_smooth_seconds"},
+    {.key = settings::use_24h_format, .object_name = "chk_24h"},
+    {.key = settings::show_date, .object_name = "chk_date"},
+    {.key = settings::show_day_of_week, .object_name = "chk_day"},
+    {.key = settings::always_on_top, .object_name = "chk_always_on_top"},
+    {.key = settings::locked_position, .object_name = "chk_lock_pos"},
+    {.key = settings::scale,
+     .kind = ControlKind::Slider,
+     .object_name = "slider_scale",
+     .value_label_name = "lbl_scale_val",
+     .minimum = 80,
+     .maximum = 200,
+     .unset = 100},
+    {.key = settings::opacity,
+     .kind = ControlKind::Slider,
+     .object_name = "slider_opacity",
+     .value_label_name = "lbl_opacity_val",
+     .minimum = 30,
+     .maximum = 100,
+     .unset = 100},
+    {.key = settings::interval_flash_enabled, .object_name = "chk_interval_flash", .accent = true},
+    {.key = settings::flash_style,
+     .kind = ControlKind::Combo,
+     .object_name = "combo_flash_style",
+     .choices = alert_style_choices},
+    {.key = settings::interval_flash_mode,
+     .kind = ControlKind::Combo,
+     .object_name = "combo_interval_mode",
+     .choices = schedule_choices},
+    {.key = settings::flash_color,
+     .kind = ControlKind::Combo,
+     .object_name = "combo_flash_color",
+     .choices = palette_choices},
+    {.key = settings::flash_duration,
+     .kind = ControlKind::Slider,
+     .object_name = "slider_flash_duration",
+     .value_label_name = "lbl_duration_val",
+     .minimum = 8,
+     .maximum = 30,
+     .unset = 15,
+     .unit = SliderUnit::TenthsOfSecond},
+    {.key = settings::flash_intensity,
+     .kind = ControlKind::Slider,
+     .object_name = "slider_flash_intensity",
+     .value_label_name = "lbl_intensity_val",
+     .minimum = 50,
+     .maximum = 100,
+     .unset = 100},
+}};
+
+constexpr SettingType type_edited_by(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::Check:
+        return SettingType::Bool;
+    case ControlKind::Slider:
+        return SettingType::Real;
+    case ControlKind::Combo:
+    case ControlKind::Radios:
+        break;
+    }
+    return SettingType::Text;
+}
+
+// Every row's control edits a setting of the kind it can show, and each setting has one.
+consteval bool rows_fit_their_settings() {
+    for (std::size_t i = 0; i < kControlRows.size(); ++i) {
+        const ControlRow& row = kControlRows[i];
+        if (row.key.row().type != type_edited_by(row.kind) ||
+            !edited_in(row.key.row().views, SettingViews::Dialog))
+            return false;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (kControlRows[j].key == row.key)
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(rows_fit_their_settings());
+
+constexpr auto kAccentCheckStyle = "font-weight: bold; color: #38BDF8;";
+
+QString latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+double factor_of(SliderUnit unit) {
+    return unit == SliderUnit::TenthsOfSecond ? 10.0 : 100.0;
+}
+
+QString slider_label(int position, SliderUnit unit) {
+    if (unit == SliderUnit::TenthsOfSecond)
+        return QString::number(position / 10.0, 'f', 1) + QLatin1Char('s');
+    return QString::number(position) + QLatin1Char('%');
+}
+
+// The stored value times the slider's factor, truncated toward zero, then brought into the
+// range the way the slider itself would clamp it, so the label can show what the slider shows.
+int slider_position(double value, const ControlRow& row) {
+    const double scaled = std::trunc(value * factor_of(row.unit));
+    if (std::isnan(scaled))
+        return row.unset;
+    return static_cast<int>(std::clamp(scaled, double(row.minimum), double(row.maximum)));
+}
+
+} // namespace
+
+SettingControls::SettingControls(SettingsManager& store)
+    : _store(store) {
+    _bound.reserve(kControlRows.size());
+    for (std::size_t index = 0; index < kControlRows.size(); ++index) {
+        const ControlRow& row = kControlRows[index];
+        Bound bound;
+        bound.row = index;
+        switch (row.kind) {
+        case ControlKind::Check: {
+            auto* check = new QCheckBox(shown_literally(setting_label(row.key)));
+            if (row.accent)
+                check->setStyleSheet(QLatin1String(kAccentCheckStyle));
+            bound.control = check;
+            break;
+        }
+        case ControlKind::Combo: {
+            auto* combo = new QComboBox;
+            for (const Choice& choice : row.choices())
+                combo->addItem(choice.label, choice.key);
+            bound.control = combo;
+            break;
+        }
+        case ControlKind::Radios:
+            for (const Choice& choice : row.choices()) {
+                auto* radio = new QRadioButton(choice.label);
+                radio->setObjectName(latin1(row.object_name) + choice.key);
+                radio->setProperty("choice", choice.key);
+                bound.radios.append(radio);
+            }
+            bound.control = bound.radios.value(0);
+            break;
+        case ControlKind::Slider: {
+            auto* slider = new QSlider(Qt::Horizontal);
+            slider->setRange(row.minimum, row.maximum);
+            slider->setValue(row.unset);
+            auto* label = new QLabel(slider_label(row.unset, row.unit));
+            label->setObjectName(latin1(row.value_label_name));
+            const SliderUnit unit = row.unit;
+            QObject::connect(slider, &QSlider::valueChanged, label, [label, unit](int position) {
+                label->setText(slider_label(position, unit));
+            });
+            bound.control = slider;
+            bound.value_label = label;
+            break;
+        }
+        }
+        if (row.kind != ControlKind::Radios)
+            bound.control->setObjectName(latin1(row.object_name));
+        _bound.push_back(bound);
+    }
+}
+
+const SettingControls::Bound& SettingControls::bound(SettingKey key) const {
+    const auto found = std::find_if(_bound.begin(), _bound.end(), [key](const Bound& b) {
+        return kControlRows[b.row].key == key;
+    });
+    Q_ASSERT(found != _bound.end());
+    return *found;
+}
+
+QCheckBox* SettingControls::check(Key<bool> key) const {
+    return static_cast<QCheckBox*>(bound(key).control);
+}
+
+QComboBox* SettingControls::combo(Key<QString> key) const {
+    return static_cast<QComboBox*>(bound(key).control);
+}
+
+QSlider* SettingControls::slider(Key<double> key) const {
+    return static_cast<QSlider*>(bound(key).control);
+}
+
+QLabel* SettingControls::value_label(Key<double> key) const {
+    return bound(key).value_label;
+}
+
+QList<QRadioButton*> SettingControls::radios(Key<QString> key) const {
+    return bound(key).radios;
+}
+
+QString SettingControls::chosen(Key<QString> key) const {
+    const Bound& b = bound(key);
+    if (b.radios.isEmpty())
+        return static_cast<QComboBox*>(b.control)->currentData().toString();
+    for (const QRadioButton* radio : b.radios) {
+        if (radio->isChecked())
+            return radio->property("choice").toString();
+    }
+    return {};
+}
+
+void SettingControls::choose(Key<QString> key, const QString& choice) const {
+    const Bound& b = bound(key);
+    if (b.radios.isEmpty()) {
+        auto* combo = static_cast<QComboBox*>(b.control);
+        const int index = combo->findData(choice);
+        if (index >= 0)
+            combo->setCurrentIndex(index);
+        return;
+    }
+    for (QRadioButton* radio : b.radios) {
+        if (radio->property("choice").toString() == choice)
+            radio->setChecked(true);
+    }
+}
+
+double SettingControls::value(Key<double> key) const {
+    const Bound& b = bound(key);
+    return static_cast<QSlider*>(b.control)->value() / factor_of(kControlRows[b.row].unit);
+}
+
+void SettingControls::load() const {
+    for (const Bound& b : _bound) {
+        const ControlRow& row = kControlRows[b.row];
+        switch (row.kind) {
+        case ControlKind::Check:
+            static_cast<QCheckBox*>(b.control)->setChecked(_store.get(Key<bool>{row.key}));
+            break;
+        case ControlKind::Combo:
+            choose(Key<QString>{row.key}, _store.get(Key<QString>{row.key}));
+            break;
+        case ControlKind::Radios: {
+            // A stored text the dialog does not offer shows as the last choice: for the mode
+            // that is analog, the face the window draws for it.
+            const QString stored = _store.get(Key<QString>{row.key});
+            QRadioButton* shown = b.radios.last();
+            for (QRadioButton* radio : b.radios) {
+                if (radio->property("choice").toString() == stored) {
+                    shown = radio;
+                    break;
+                }
+            }
+            shown->setChecked(true);
+            break;
+        }
+        case ControlKind::Slider: {
+            auto* slider = static_cast<QSlider*>(b.control);
+            const int position = slider_position(_store.get(Key<double>{row.key}), row);
+            slider->setValue(position);
+            b.value_label->setText(slider_label(position, row.unit));
+            break;
+        }
+        }
+    }
+}
+
+nlohmann::ordered_json SettingControls::apply() const {
+    nlohmann::ordered_json written = nlohmann::ordered_json::object();
+    const SettingsManager::Batch batch(_store);
+    for (const Bound& b : _bound) {
+        const ControlRow& row = kControlRows[b.row];
+        switch (row.kind) {
+        case ControlKind::Check:
+            _store.set(Key<bool>{row.key}, static_cast<QCheckBox*>(b.control)->isChecked());
+            break;
+        case ControlKind::Combo:
+        case ControlKind::Radios:
+            _store.set(Key<QString>{row.key}, chosen(Key<QString>{row.key}));
+            break;
+        case ControlKind::Slider:
+            _store.set(Key<double>{row.key}, value(Key<double>{row.key}));
+            break;
+        }
+        written[std::string(row.key.name())] = _store.held(row.key);
+    }
+    return written;
+}
+
+} // namespace velvix

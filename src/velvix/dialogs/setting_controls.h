@@ -1,0 +1,67 @@
+#pragma once
+
+#include "velvix/core/settings_schema.h"
+
+#include <QList>
+#include <QString>
+
+#include <nlohmann/json_fwd.hpp>
+#include <string_view>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QRadioButton;
+class QSlider;
+class QWidget;
+
+namespace velvix {
+
+class SettingsManager;
+
+// The settings dialog's controls, one per row of a table that names the setting each edits,
+// the kind of control and its range. Building, loading from the store and writing back are
+// written once for every row. Each control carries its row's object name, which is how tests
+// and tools reach it. The controls are created without a parent; the dialog lays out all of
+// them.
+class SettingControls {
+public:
+    explicit SettingControls(SettingsManager& store);
+
+    [[nodiscard]] QCheckBox* check(Key<bool> key) const;
+    [[nodiscard]] QComboBox* combo(Key<QString> key) const;
+    [[nodiscard]] QSlider* slider(Key<double> key) const;
+    // The label beside a slider that shows its value.
+    [[nodiscard]] QLabel* value_label(Key<double> key) const;
+    // The buttons of a setting chosen by radio buttons, in the order of its choices.
+    [[nodiscard]] QList<QRadioButton*> radios(Key<QString> key) const;
+
+    // The key a combo box or a group of radio buttons shows, and showing another one; a key it
+    // does not offer leaves it as it is.
+    [[nodiscard]] QString chosen(Key<QString> key) const;
+    void choose(Key<QString> key, const QString& choice) const;
+    // A slider's position as the setting's value.
+    [[nodiscard]] double value(Key<double> key) const;
+
+    // Every control shows the store's value.
+    void load() const;
+    // Every control's value into the store, in the table's order, with one save; returns the
+    // values as written, in that order.
+    nlohmann::ordered_json apply() const;
+
+private:
+    struct Bound {
+        std::size_t row = 0;
+        QWidget* control = nullptr; // a check box, a combo box, a slider or the first radio
+        QLabel* value_label = nullptr;
+        QList<QRadioButton*> radios;
+    };
+
+    [[nodiscard]] const Bound& bound(SettingKey key) const;
+
+    SettingsManager& _store;
+    std::vector<Bound> _bound;
+};
+
+} // namespace velvix
