@@ -7,6 +7,11 @@
 
 namespace velvix {
 
+// Every save of the table stays far below this; a native store beyond it was not written by
+// the program, and reading, decoding and rewriting it on every save froze the window for
+// seconds. The backup is bounded the same way.
+inline constexpr qint64 MAX_STORE_BYTES = qint64{1024} * 1024;
+
 // What stands at a settings file's path, found without opening it: opening a FIFO for reading
 // waits for a writer that never comes.
 enum class PathKind {
