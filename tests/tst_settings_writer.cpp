@@ -8,13 +8,16 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSemaphore>
 #include <QSettings>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace velvix;
@@ -78,6 +81,46 @@ private:
     int m_failures = 0;
 };
 
+// A persist that records every write like WriteLog, and holds the write of one chosen state
+// until the test opens the gate, so that the test can act while that write is under way.
+class GatedWrites {
+public:
+    explicit GatedWrites(int held_state)
+        : m_held_state(held_state) {}
+
+    SettingsWriter::Persist persist() {
+        return [this](const Map& settings) {
+            const int number = settings.value("state", -1);
+            if (number == m_held_state) {
+                m_entered.release();
+                // A watchdog only: a test that never opens the gate fails rather than hangs.
+                if (!m_gate.tryAcquire(1, kWriteWaitMs))
+                    m_gate_timed_out = true;
+            }
+            const std::lock_guard lock(m_mutex);
+            m_states.push_back(number);
+        };
+    }
+
+    // Whether the held write began within the watchdog's time.
+    [[nodiscard]] bool wait_until_held() { return m_entered.tryAcquire(1, kWriteWaitMs); }
+    void open() { m_gate.release(); }
+    bool gate_timed_out() const { return m_gate_timed_out; }
+
+    std::vector<int> states() const {
+        const std::lock_guard lock(m_mutex);
+        return m_states;
+    }
+
+private:
+    const int m_held_state;
+    QSemaphore m_entered;
+    QSemaphore m_gate;
+    std::atomic<bool> m_gate_timed_out{false};
+    mutable std::mutex m_mutex;
+    std::vector<int> m_states;
+};
+
 bool strictly_increasing(const std::vector<int>& states) {
     for (std::size_t i = 1; i < states.size(); ++i) {
         if (states[i] <= states[i - 1])
@@ -118,6 +161,7 @@ private slots:
     void change_within_the_spacing_waits();
     void hurry_writes_the_pending_state();
     void flush_with_nothing_pending_writes_nothing();
+    void flush_writes_a_map_handed_over_during_a_write();
     void destruction_writes_the_last_state();
     void failed_write_does_not_stop_the_writer();
 
@@ -207,6 +251,34 @@ void TestSettingsWriter::flush_with_nothing_pending_writes_nothing() {
     writer.flush();
     writer.flush();
     QCOMPARE(log.count(), 1);
+}
+
+// A map handed over while a write is under way is not the one being written: the writer's
+// count of what it has written must stop at the map it took, or a flush later takes the
+// newer map for written and returns without it. Nothing but the flushes hurries the writer
+// here, so what has been written at each point does not depend on the machine's speed.
+void TestSettingsWriter::flush_writes_a_map_handed_over_during_a_write() {
+    GatedWrites writes(1);
+    SettingsWriter writer(writes.persist(), kForever);
+    writer.submit(state(0));
+    writer.flush();
+
+    writer.submit(state(1));
+    bool held = false;
+    std::thread during_the_write([&] {
+        held = writes.wait_until_held();
+        writer.submit(state(2));
+        writes.open();
+    });
+    // This flush starts the write of state 1, which returns only once state 2 is handed over.
+    writer.flush();
+    during_the_write.join();
+    QVERIFY(held);
+    QVERIFY(!writes.gate_timed_out());
+    QCOMPARE(writes.states(), std::vector<int>({0, 1}));
+
+    writer.flush();
+    QCOMPARE(writes.states(), std::vector<int>({0, 1, 2}));
 }
 
 void TestSettingsWriter::destruction_writes_the_last_state() {

@@ -12,8 +12,10 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QImage>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -28,6 +30,9 @@ using namespace velvix::test;
 using Json = nlohmann::ordered_json;
 
 namespace {
+
+// How long a test waits for a write that must not come; the wait ends at once if it does.
+constexpr int kNoWriteWaitMs = 200;
 
 // Mouse events with explicit global positions, so a drag does not depend on where the
 // offscreen platform happens to place the window.
@@ -406,12 +411,19 @@ void TestWatchWindow::release_writes_where_a_background_drag_ended() {
     SettingsManager store(SettingsManager::Saving::Background, std::chrono::hours(1));
     WatchWindow w(store);
     store.flush();
+    // Every save replaces the backup file in its folder, so a write the drag brought about,
+    // on this thread or the writer's, shows as a change of the folder.
+    QFileSystemWatcher data_folder({APP_DATA_DIR()});
+    QSignalSpy folder_changes(&data_folder, &QFileSystemWatcher::directoryChanged);
 
     press(w, QPoint(110, 110), Qt::LeftButton);
     for (int step = 1; step <= 50; ++step)
         drag_to(w, QPoint(110 + step, 110 + 2 * step));
     QCOMPARE(w.pos(), QPoint(150, 200));
-    QTest::qWait(100);
+    // The writer runs on a thread of its own and tells nobody when it has nothing to do: a
+    // write started by the drag is waited for, and none may come.
+    QVERIFY2(!folder_changes.wait(kNoWriteWaitMs) && folder_changes.isEmpty(),
+             "the drag wrote the settings before the release");
     QVERIFY(read_settings_file()["window_y"] != Json(200));
 
     release(w, QPoint(160, 210), Qt::LeftButton);

@@ -9,8 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <thread>
-
 using namespace velvix::test;
 
 namespace {
@@ -104,10 +102,20 @@ void TestX11ClockSteps::stepping_over_the_mark_still_alerts_once() {
     QVERIFY2(clock.now() < hour.addSecs(-2),
              "the gadget took too long to start; the hour came before the step");
 
-    // Wait until the gadget's clock shows hh:59:58.3, then step it to hh:00:01.3: no tick of
-    // the gadget ever reads the mark's first second.
-    while (clock.now() < hour.addMSecs(-1700))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Put the gadget's clock at hh:59:58.3 and wait for the frame it paints there, then step it
+    // 3 s on, to hh:00:01.3 or a little later: no tick of the gadget ever reads the mark's
+    // first second.
+    const auto before_set = m_session.screenshot();
+    VERIFY_OK(before_set);
+    QVERIFY(clock.set(hour.addMSecs(-1700)));
+    const auto at_set = poll_until(
+        [&] { return m_session.screenshot(); },
+        [&](const QImage& screen) { return screen.copy(kCard) != before_set->copy(kCard); },
+        std::chrono::milliseconds(3000));
+    VERIFY_OK(at_set);
+    QVERIFY2(at_set->copy(kCard) != before_set->copy(kCard),
+             "the window did not change after its clock was set forward");
+    QVERIFY2(clock.now() < hour, "the hour came before the step");
     QVERIFY(clock.step_ms(3000));
 
     const auto during =
@@ -125,20 +133,19 @@ void TestX11ClockSteps::stepping_over_the_mark_still_alerts_once() {
     VERIFY_OK(after);
     QCOMPARE(badge(*after), 0);
 
-    // Back to hh:59:45 or so; the hour comes round again within 20 s and raises nothing.
+    // Back to hh:59:45 or so; the hour comes round again within 20 s and raises nothing. The
+    // screen is watched for the badge until the gadget's clock is 3 s past the hour.
     QVERIFY(clock.step_ms(-20000));
     QVERIFY(clock.now() < hour);
-    int most = 0;
-    while (clock.now() < hour.addSecs(3)) {
-        const auto screen = m_session.screenshot();
-        VERIFY_OK(screen);
-        most = std::max(most, badge(*screen));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    QVERIFY2(most < kBadgeThreshold,
+    const auto again =
+        poll_until([&] { return m_session.screenshot(); },
+                   [&](const QImage& screen) { return badge(screen) >= kBadgeThreshold; },
+                   std::chrono::milliseconds(clock.now().msecsTo(hour.addSecs(3))));
+    VERIFY_OK(again);
+    QVERIFY2(badge(*again) < kBadgeThreshold,
              qPrintable(QStringLiteral("the hour alerted again after the clock was set back (%1 "
                                        "badge pixels)")
-                            .arg(most)));
+                            .arg(badge(*again))));
     QVERIFY(gadget.running());
 }
 
