@@ -14,7 +14,8 @@
 #include "bench_support.h"
 
 #include "velvix/alerts/alert_overlay.h"
-#include "velvix/core/config.h"
+#include "velvix/core/face_kind.h"
+#include "velvix/core/option_catalogues.h"
 #include "velvix/core/platform_choice.h"
 #include "velvix/core/settings_schema.h"
 #include "velvix/core/time_engine.h"
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
     for (const auto& [style, option] : FLASH_ANIMATION_STYLES) {
         for (const QString& mode : {MODE_DIGITAL, MODE_ANALOG}) {
             for (const double scale : {1.0, 2.0}) {
-                const FaceKind kind = mode == MODE_DIGITAL ? FaceKind::Digital : FaceKind::Analog;
+                const FaceKind kind = face_kind_of(mode);
                 cases.push_back({style,
                                  mode,
                                  scale,

@@ -15,9 +15,9 @@
 
 #include "bench_support.h"
 
-#include "velvix/core/config.h"
 #include "velvix/core/platform_choice.h"
 #include "velvix/core/settings_manager.h"
+#include "velvix/core/user_folders.h"
 #include "velvix/window/application_setup.h"
 #include "velvix/window/watch_window.h"
 

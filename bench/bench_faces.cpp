@@ -11,7 +11,7 @@
 
 #include "bench_support.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/face_kind.h"
 #include "velvix/core/platform_choice.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/faces/analog_renderer.h"

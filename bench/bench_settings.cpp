@@ -1,7 +1,7 @@
 #include "bench_support.h"
 
-#include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
+#include "velvix/core/user_folders.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

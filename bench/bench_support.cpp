@@ -1,7 +1,5 @@
 #include "bench_support.h"
 
-#include "velvix/core/config.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,7 @@
 // Without a size it takes the gadget's window size from the gadget's own settings store
 // (mode and scale), so a run in the same home shows a window of exactly the same size.
 
-#include "velvix/core/config.h"
+#include "velvix/core/face_kind.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/window/application_setup.h"
 #include "velvix/window/watch_window.h"
@@ -47,8 +47,7 @@ private:
 
 QSize size_from_settings() {
     SettingsManager store;
-    const FaceKind face =
-        store.is(settings::mode, "digital") ? FaceKind::Digital : FaceKind::Analog;
+    const FaceKind face = face_kind_of(store.get(settings::mode));
     return window_size_for(face, store.get(settings::scale));
 }
 

@@ -1,8 +1,9 @@
-#include "velvix/core/config.h"
+#include "velvix/core/asset_paths.h"
 #include "velvix/core/platform_choice.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/single_instance.h"
 #include "velvix/core/termination_signals.h"
+#include "velvix/core/user_folders.h"
 #include "velvix/window/application_setup.h"
 #include "velvix/window/watch_window.h"
 

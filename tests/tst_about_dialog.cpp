@@ -2,8 +2,11 @@
 #include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/asset_paths.h"
+#include "velvix/core/identity.h"
+#include "velvix/core/release_history.h"
 #include "velvix/core/settings_manager.h"
+#include "velvix/core/user_folders.h"
 #include "velvix/dialogs/about_dialog.h"
 #include "velvix/window/watch_window.h"
 

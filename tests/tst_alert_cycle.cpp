@@ -2,9 +2,11 @@
 #include "support/test_home.h"
 
 #include "velvix/alerts/alert_geometry.h"
-#include "velvix/core/config.h"
+#include "velvix/core/face_kind.h"
+#include "velvix/core/option_catalogues.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
+#include "velvix/core/user_folders.h"
 #include "velvix/window/watch_window.h"
 
 #include <QApplication>

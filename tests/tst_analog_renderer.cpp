@@ -1,6 +1,7 @@
 #include "support/test_home.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/face_kind.h"
+#include "velvix/core/identity.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/faces/analog_renderer.h"
 #include "velvix/faces/font_substitutes.h"

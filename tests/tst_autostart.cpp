@@ -3,7 +3,6 @@
 #include "support/test_home.h"
 
 #include "velvix/core/autostart.h"
-#include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/dialogs/settings_dialog.h"
 

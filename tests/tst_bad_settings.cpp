@@ -1,9 +1,9 @@
 #include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
-#include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
+#include "velvix/core/user_folders.h"
 #include "velvix/window/watch_window.h"
 
 #include <QApplication>

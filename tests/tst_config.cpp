@@ -1,7 +1,11 @@
 #include "support/test_home.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/asset_paths.h"
+#include "velvix/core/face_kind.h"
+#include "velvix/core/identity.h"
+#include "velvix/core/release_history.h"
 #include "velvix/core/settings_schema.h"
+#include "velvix/core/user_folders.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,10 @@
 #include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/identity.h"
+#include "velvix/core/option_catalogues.h"
 #include "velvix/core/settings_manager.h"
+#include "velvix/core/user_folders.h"
 #include "velvix/dialogs/about_dialog.h"
 #include "velvix/dialogs/settings_dialog.h"
 #include "velvix/themes/analog_themes.h"

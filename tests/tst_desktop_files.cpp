@@ -1,7 +1,8 @@
 #include "support/install_layout.h"
 #include "support/test_home.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/identity.h"
+#include "velvix/core/release_history.h"
 
 #include <QCoreApplication>
 #include <QFile>

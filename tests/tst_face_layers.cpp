@@ -1,7 +1,7 @@
 #include "support/test_home.h"
 
 #include "velvix/alerts/held_alert.h"
-#include "velvix/core/config.h"
+#include "velvix/core/face_kind.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/faces/analog_renderer.h"
@@ -25,7 +25,7 @@
 
 using namespace velvix;
 
-Q_DECLARE_METATYPE(velvix::FaceMode)
+Q_DECLARE_METATYPE(velvix::FaceKind)
 
 namespace {
 
@@ -118,7 +118,7 @@ QImage TestFaceLayers::reference(const FaceSettings& s, const QSize& size, qreal
     QPainter painter(&image);
     switch_on_hints(painter);
     const QRectF rect(QPointF(0, 0), QSizeF(size));
-    if (s.mode == FaceMode::Digital)
+    if (s.mode == FaceKind::Digital)
         DigitalRenderer::render(painter, rect, when, get_digital_theme(s.theme), s.use_24h,
                                 s.show_seconds, s.show_date, s.show_day);
     else
@@ -131,18 +131,17 @@ QImage TestFaceLayers::reference(const FaceSettings& s, const QSize& size, qreal
 
 void TestFaceLayers::overlay(QPainter& painter, const QRectF& rect, const TimeSnapshot& when,
                              const FaceSettings& s, HeldAlert* held) {
-    m_window->_render_flash_overlay(painter, rect, kAlertProgress, when,
-                                    s.mode == FaceMode::Digital ? MODE_DIGITAL : MODE_ANALOG, held);
+    m_window->_render_flash_overlay(painter, rect, kAlertProgress, when, mode_name(s.mode), held);
 }
 
 void TestFaceLayers::layered_frames_match_a_full_render_data() {
-    QTest::addColumn<FaceMode>("mode");
+    QTest::addColumn<FaceKind>("mode");
     QTest::addColumn<QString>("theme");
     QTest::addColumn<double>("scale");
     QTest::addColumn<qreal>("ratio");
     QTest::addColumn<QString>("style");
     int index = 0;
-    const auto add = [&](FaceMode mode, const QStringList& keys) {
+    const auto add = [&](FaceKind mode, const QStringList& keys) {
         for (const QString& theme : keys)
             for (const double scale : {0.8, 1.0, 1.25, 1.5, 2.0})
                 for (const qreal ratio : {1.0, 2.0})
@@ -150,22 +149,21 @@ void TestFaceLayers::layered_frames_match_a_full_render_data() {
                         << mode << theme << scale << ratio
                         << QString::fromLatin1(kStyles[index++ % kStyles.size()]);
     };
-    add(FaceMode::Digital, get_digital_theme_keys());
-    add(FaceMode::Analog, get_analog_theme_keys());
+    add(FaceKind::Digital, get_digital_theme_keys());
+    add(FaceKind::Analog, get_analog_theme_keys());
 }
 
 // Each row: with seconds on and off, the frame the window paints after a tick (the damage
 // region painted over the frame before it) and a whole frame from the held layers, and with an
 // alert running, against the renderer drawing the same instant from nothing.
 void TestFaceLayers::layered_frames_match_a_full_render() {
-    QFETCH(FaceMode, mode);
+    QFETCH(FaceKind, mode);
     QFETCH(QString, theme);
     QFETCH(double, scale);
     QFETCH(qreal, ratio);
     QFETCH(QString, style);
     m_store->set(settings::flash_style, style);
-    const QSize size =
-        window_size_for(mode == FaceMode::Digital ? FaceKind::Digital : FaceKind::Analog, scale);
+    const QSize size = window_size_for(mode, scale);
     const QRectF rect(QPointF(0, 0), QSizeF(size));
 
     for (const bool seconds : {true, false}) {
@@ -224,7 +222,7 @@ void TestFaceLayers::layered_frames_match_a_full_render() {
         // The analog faces hold moving parts too (the gears by their step of a pitch, the
         // centre cap): they are laid down again a whole number of pitches later, 15 s on,
         // where the renderer draws them afresh.
-        if (mode != FaceMode::Analog || !seconds)
+        if (mode != FaceKind::Analog || !seconds)
             continue;
         reference(s, size, ratio, kLater, true);
         whole.fill(Qt::transparent);
@@ -241,7 +239,7 @@ void TestFaceLayers::layered_frames_match_a_full_render() {
 
 void TestFaceLayers::layers_are_rebuilt_only_when_their_key_changes() {
     FaceSettings s;
-    s.mode = FaceMode::Analog;
+    s.mode = FaceKind::Analog;
     s.theme = QStringLiteral("classic_swiss");
     const QSize size(260, 260);
     const QRectF rect(QPointF(0, 0), QSizeF(size));

@@ -26,7 +26,7 @@ TimeSnapshot at(int hour, int minute, int second, int millisecond = 0, int day =
 
 FaceSettings digital(bool show_seconds = true) {
     FaceSettings s;
-    s.mode = FaceMode::Digital;
+    s.mode = FaceKind::Digital;
     s.theme = QStringLiteral("neon_cyber");
     s.show_seconds = show_seconds;
     return s;
@@ -34,7 +34,7 @@ FaceSettings digital(bool show_seconds = true) {
 
 FaceSettings analog(const char* theme, bool show_seconds = true, bool smooth = true) {
     FaceSettings s;
-    s.mode = FaceMode::Analog;
+    s.mode = FaceKind::Analog;
     s.theme = QString::fromLatin1(theme);
     s.show_seconds = show_seconds;
     s.smooth_seconds = smooth;
@@ -99,7 +99,7 @@ void TestFrameDecision::decides_by_table_data() {
     const auto row = [&](const char* name, const FaceSettings& ps, const TimeSnapshot& pt,
                          const FaceSettings& ns, const TimeSnapshot& nt, Repaint expected,
                          QPoint inside = kNowhere, QPoint outside = kNowhere) {
-        const QSize size = ps.mode == FaceMode::Digital ? card : dial;
+        const QSize size = ps.mode == FaceKind::Digital ? card : dial;
         QTest::newRow(name) << ps << pt << size << 1.0 << idle << ns << nt << size << 1.0 << idle
                             << expected << inside << outside;
     };

@@ -2,8 +2,8 @@
 #include "support/test_home.h"
 #include "support/x11_session.h"
 
-#include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
+#include "velvix/core/user_folders.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,8 @@
 #include "support/test_home.h"
 #include "support/tool_run.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/face_kind.h"
+#include "velvix/core/option_catalogues.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/digital_themes.h"
 

@@ -2,7 +2,7 @@
 #include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/identity.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/dialogs/about_dialog.h"
 #include "velvix/dialogs/dialog_images.h"

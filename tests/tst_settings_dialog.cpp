@@ -2,8 +2,12 @@
 #include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/asset_paths.h"
+#include "velvix/core/face_kind.h"
+#include "velvix/core/identity.h"
+#include "velvix/core/option_catalogues.h"
 #include "velvix/core/settings_manager.h"
+#include "velvix/core/user_folders.h"
 #include "velvix/dialogs/settings_dialog.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/digital_themes.h"

@@ -1,8 +1,8 @@
 #include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
-#include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
+#include "velvix/core/user_folders.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -2,9 +2,9 @@
 #include "support/store_checks.h"
 #include "support/test_home.h"
 
-#include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/settings_writer.h"
+#include "velvix/core/user_folders.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,6 @@
 #include "support/test_home.h"
 #include "support/x11_session.h"
 
-#include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,10 @@
 #include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/face_kind.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
+#include "velvix/core/user_folders.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/base_theme.h"
 #include "velvix/themes/digital_themes.h"

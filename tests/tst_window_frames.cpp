@@ -2,7 +2,7 @@
 #include "support/test_home.h"
 
 #include "velvix/alerts/alert_geometry.h"
-#include "velvix/core/config.h"
+#include "velvix/core/face_kind.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/faces/analog_renderer.h"

@@ -2,7 +2,7 @@
 #include "support/test_home.h"
 #include "support/x11_session.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/identity.h"
 
 #include <QColor>
 #include <QCoreApplication>

@@ -10,7 +10,8 @@
 // <output-folder>/alerts/palette-<palette>.png.
 
 #include "velvix/alerts/alert_overlay.h"
-#include "velvix/core/config.h"
+#include "velvix/core/face_kind.h"
+#include "velvix/core/option_catalogues.h"
 #include "velvix/core/platform_choice.h"
 #include "velvix/core/settings_schema.h"
 #include "velvix/core/time_engine.h"
@@ -81,8 +82,6 @@ struct GalleryMoment {
     int second = 30;
 };
 
-enum class FaceMode { Digital, Analog };
-
 struct FaceShot {
     QString file_name;
     QString label;
@@ -103,8 +102,8 @@ QImage transparent_image(QSize size) {
     return image;
 }
 
-QSize window_size(FaceMode mode, double scale) {
-    return window_size_for(mode == FaceMode::Digital ? FaceKind::Digital : FaceKind::Analog, scale);
+QSize window_size(FaceKind mode, double scale) {
+    return window_size_for(mode, scale);
 }
 
 int scale_percent(double scale) {
@@ -116,9 +115,8 @@ constexpr std::array<double, 5> PRESET_SCALES = {0.8, 1.0, 1.25, 1.5, 2.0};
 // A HiDPI screen: every face drawn at twice the pixels of its window size.
 constexpr qreal HIDPI_RATIO = 2.0;
 
-QString face_file_name(FaceMode mode, const QString& key, double scale, qreal ratio) {
-    const QString prefix =
-        mode == FaceMode::Digital ? QStringLiteral("digital") : QStringLiteral("analog");
+QString face_file_name(FaceKind mode, const QString& key, double scale, qreal ratio) {
+    const QString prefix = mode_name(mode);
     const QString suffix = ratio == 1.0 ? QString() : QStringLiteral("@%1x").arg(ratio);
     return QStringLiteral("%1-%2-%3%4.png").arg(prefix, key).arg(scale_percent(scale)).arg(suffix);
 }
@@ -136,7 +134,7 @@ QString size_detail(QSize size, double scale, qreal ratio) {
 // The face as a screen of `ratio` device pixels per window pixel shows it. The picture keeps
 // its pixels and forgets the ratio, so the sheet shows every device pixel.
 template <typename Theme>
-FaceShot face_shot(FaceMode mode, const QString& key, const Theme& theme,
+FaceShot face_shot(FaceKind mode, const QString& key, const Theme& theme,
                    const TimeSnapshot& snapshot, double scale, qreal ratio) {
     const QSize size = window_size(mode, scale);
     QImage image = transparent_image(size * ratio);
@@ -156,12 +154,12 @@ FaceShot face_shot(FaceMode mode, const QString& key, const Theme& theme,
 
 FaceShot digital_shot(const QString& key, const DigitalTheme& theme, const TimeSnapshot& snapshot,
                       double scale, qreal ratio = 1.0) {
-    return face_shot(FaceMode::Digital, key, theme, snapshot, scale, ratio);
+    return face_shot(FaceKind::Digital, key, theme, snapshot, scale, ratio);
 }
 
 FaceShot analog_shot(const QString& key, const AnalogTheme& theme, const TimeSnapshot& snapshot,
                      double scale, qreal ratio = 1.0) {
-    return face_shot(FaceMode::Analog, key, theme, snapshot, scale, ratio);
+    return face_shot(FaceKind::Analog, key, theme, snapshot, scale, ratio);
 }
 
 QString moment_text(const TimeSnapshot& snapshot) {
@@ -186,8 +184,8 @@ SheetSection analog_section(const TimeSnapshot& snapshot) {
 
 // One theme per row at the five sizes side by side, smallest first: where a layout slips
 // at some size, the row shows it next to the sizes where it holds.
-SheetSection sizes_section(FaceMode mode, const TimeSnapshot& snapshot) {
-    const bool digital = mode == FaceMode::Digital;
+SheetSection sizes_section(FaceKind mode, const TimeSnapshot& snapshot) {
+    const bool digital = mode == FaceKind::Digital;
     SheetSection section{
         (digital ? QStringLiteral("Digital faces") : QStringLiteral("Analog faces")) +
             QStringLiteral(" at 80 %, 100 %, 125 %, 150 % and 200 % · ") + moment_text(snapshot),
@@ -232,15 +230,15 @@ const QString STYLE_PALETTE = QStringLiteral("quorvane_glow");
 // where the aurora shows its colours only in the small head.
 const QString PALETTE_STYLE = QStringLiteral("breathing_halo");
 
-QString mode_key(FaceMode mode) {
-    return mode == FaceMode::Digital ? MODE_DIGITAL : MODE_ANALOG;
+QString mode_key(FaceKind mode) {
+    return mode_name(mode);
 }
 
 QString progress_text(double progress) {
     return QStringLiteral("progress %1").arg(QString::number(progress, 'f', 2));
 }
 
-QString alert_file_name(const QString& style, FaceMode mode, double progress) {
+QString alert_file_name(const QString& style, FaceKind mode, double progress) {
     const int percent = static_cast<int>(progress * 100.0 + 0.5);
     return QStringLiteral("%1-%2-%3.png").arg(style, mode_key(mode)).arg(percent);
 }
@@ -249,7 +247,7 @@ QString alert_file_name(const QString& style, FaceMode mode, double progress) {
 // gadget's, over the faces of the default themes, with the badge of a started alert.
 class AlertStudio {
 public:
-    QImage frame(FaceMode mode, const QString& style, const QString& palette, double progress,
+    QImage frame(FaceKind mode, const QString& style, const QString& palette, double progress,
                  const TimeSnapshot& snapshot) const {
         const QSize size = window_size(mode, 1.0);
         const QRectF rect(QPointF(0, 0), size);
@@ -257,7 +255,7 @@ public:
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setRenderHint(QPainter::TextAntialiasing, true);
-        if (mode == FaceMode::Digital)
+        if (mode == FaceKind::Digital)
             DigitalRenderer::render(painter, rect, snapshot, get_digital_theme(m_digital_theme));
         else
             AnalogRenderer::render(painter, rect, snapshot, get_analog_theme(m_analog_theme));
@@ -283,7 +281,7 @@ private:
 SheetSection style_section(AlertStudio& studio, const QString& style_key, const NamedOption& style,
                            const TimeSnapshot& snapshot) {
     SheetSection section{style.name + QStringLiteral(" · ") + studio.badge(snapshot), {}};
-    for (const FaceMode mode : {FaceMode::Digital, FaceMode::Analog}) {
+    for (const FaceKind mode : {FaceKind::Digital, FaceKind::Analog}) {
         for (const double step : ALERT_STEPS) {
             section.shots.append({alert_file_name(style_key, mode, step), style.name,
                                   mode_key(mode) + QStringLiteral(" · ") + progress_text(step),
@@ -301,8 +299,8 @@ SheetSection palette_section(AlertStudio& studio, const TimeSnapshot& snapshot) 
     for (const auto& [key, palette] : FLASH_COLOR_PALETTES) {
         section.shots.append(
             {QStringLiteral("palette-%1.png").arg(key), palette.name,
-             mode_key(FaceMode::Digital) + QStringLiteral(" · ") + progress_text(PALETTE_STEP),
-             studio.frame(FaceMode::Digital, PALETTE_STYLE, key, PALETTE_STEP, snapshot)});
+             mode_key(FaceKind::Digital) + QStringLiteral(" · ") + progress_text(PALETTE_STEP),
+             studio.frame(FaceKind::Digital, PALETTE_STYLE, key, PALETTE_STEP, snapshot)});
     }
     return section;
 }
@@ -498,8 +496,8 @@ int run(const QString& output_folder) {
         QList<SheetSection> sections;
         int width;
     } sheets[] = {
-        {"sizes-digital.jpg", {sizes_section(FaceMode::Digital, snapshot)}, SIZES_DIGITAL_WIDTH},
-        {"sizes-analog.jpg", {sizes_section(FaceMode::Analog, snapshot)}, SIZES_ANALOG_WIDTH},
+        {"sizes-digital.jpg", {sizes_section(FaceKind::Digital, snapshot)}, SIZES_DIGITAL_WIDTH},
+        {"sizes-analog.jpg", {sizes_section(FaceKind::Analog, snapshot)}, SIZES_ANALOG_WIDTH},
         {"hidpi.jpg", hidpi_sections(snapshot), HIDPI_SHEET_WIDTH},
     };
     for (const auto& sheet : sheets) {

@@ -7,9 +7,10 @@
 // Writes <output-folder>/menu.png, settings.png and about.png. The settings come from a fresh
 // temporary home, never from the user's own.
 
-#include "velvix/core/config.h"
+#include "velvix/core/asset_paths.h"
 #include "velvix/core/platform_choice.h"
 #include "velvix/core/settings_manager.h"
+#include "velvix/core/user_folders.h"
 #include "velvix/dialogs/about_dialog.h"
 #include "velvix/dialogs/settings_dialog.h"
 #include "velvix/faces/font_substitutes.h"

@@ -1,6 +1,6 @@
 #include "fuzz/settings_fuzz.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/user_folders.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 #include "fuzz/settings_fuzz.h"
 
-#include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
+#include "velvix/core/user_folders.h"
 
 // Input: one byte of choices, then the bytes of the native store's file. The low bit of the
 // first byte puts a complete backup beside it, which a store that cannot be read, or that a

@@ -2,8 +2,8 @@
 #include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
-#include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
+#include "velvix/core/user_folders.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 
 #include "support/test_home.h"
 
-#include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
+#include "velvix/core/user_folders.h"
 #include "velvix/faces/font_substitutes.h"
 #include "velvix/window/watch_window.h"
 

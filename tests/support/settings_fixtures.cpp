@@ -1,6 +1,6 @@
 #include "support/settings_fixtures.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/user_folders.h"
 
 #include <QByteArray>
 #include <QColor>

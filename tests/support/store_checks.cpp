@@ -1,6 +1,5 @@
 #include "support/store_checks.h"
 
-#include "velvix/core/config.h"
 #include "velvix/core/settings_schema.h"
 
 #include <QDir>

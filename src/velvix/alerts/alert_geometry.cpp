@@ -1,6 +1,6 @@
 #include "velvix/alerts/alert_geometry.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/face_kind.h"
 #include "velvix/core/settings_schema.h"
 #include "velvix/core/time_engine.h"
 

@@ -1,7 +1,7 @@
 #include "velvix/alerts/alert_overlay.h"
 
 #include "velvix/alerts/held_alert.h"
-#include "velvix/core/config.h"
+#include "velvix/core/option_catalogues.h"
 #include "velvix/faces/colour_alpha.h"
 #include "velvix/faces/painter_state_guard.h"
 

@@ -1,6 +1,6 @@
 #include "velvix/core/autostart.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/identity.h"
 
 #include <QDir>
 #include <QFile>

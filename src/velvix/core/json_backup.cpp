@@ -1,8 +1,8 @@
 #include "velvix/core/json_backup.h"
 
-#include "velvix/core/config.h"
 #include "velvix/core/setting_values.h"
 #include "velvix/core/store_files.h"
+#include "velvix/core/user_folders.h"
 
 #include <nlohmann/json.hpp>
 

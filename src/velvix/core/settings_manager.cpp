@@ -1,11 +1,11 @@
 #include "velvix/core/settings_manager.h"
 
-#include "velvix/core/config.h"
 #include "velvix/core/json_backup.h"
 #include "velvix/core/native_store.h"
 #include "velvix/core/setting_values.h"
 #include "velvix/core/settings_writer.h"
 #include "velvix/core/store_files.h"
+#include "velvix/core/user_folders.h"
 #include "velvix/core/utf8.h"
 
 #include <QDir>

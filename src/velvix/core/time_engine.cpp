@@ -1,6 +1,6 @@
 #include "velvix/core/time_engine.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/face_kind.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/digital_themes.h"
 

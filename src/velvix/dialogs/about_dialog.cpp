@@ -1,6 +1,7 @@
 #include "velvix/dialogs/about_dialog.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/identity.h"
+#include "velvix/core/release_history.h"
 #include "velvix/dialogs/close_button.h"
 #include "velvix/dialogs/link_opener.h"
 #include "velvix/dialogs/mnemonic_text.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "velvix/core/config.h"
+#include "velvix/core/asset_paths.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "velvix/dialogs/link_opener.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/identity.h"
 
 #include <QDesktopServices>
 #include <QLabel>

@@ -1,6 +1,7 @@
 #include "velvix/dialogs/setting_controls.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/face_kind.h"
+#include "velvix/core/option_catalogues.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/dialogs/mnemonic_text.h"
 #include "velvix/themes/analog_themes.h"

@@ -1,7 +1,8 @@
 #include "velvix/dialogs/settings_dialog.h"
 
 #include "velvix/core/autostart.h"
-#include "velvix/core/config.h"
+#include "velvix/core/face_kind.h"
+#include "velvix/core/identity.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/core/utf8.h"

@@ -1,6 +1,7 @@
 #include "velvix/faces/analog_renderer.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/face_kind.h"
+#include "velvix/core/identity.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/faces/device_scale.h"
 #include "velvix/faces/face_outline.h"

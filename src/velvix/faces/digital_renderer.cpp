@@ -1,6 +1,6 @@
 #include "velvix/faces/digital_renderer.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/face_kind.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/faces/colour_alpha.h"
 #include "velvix/faces/face_outline.h"

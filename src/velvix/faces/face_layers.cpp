@@ -124,10 +124,10 @@ void FaceLayers::paint(QPainter& painter, const QRectF& rect, const TimeSnapshot
     base.size = rect.size().toSize();
     base.device_pixel_ratio = painter.device()->devicePixelRatioF();
     base.logical_dpi = painter.device()->logicalDpiY();
-    if (settings.mode == FaceMode::Digital ||
+    if (settings.mode == FaceKind::Digital ||
         !AnalogRenderer::has_moving_complication(get_analog_theme(settings.theme)))
         _gear_steps = {};
-    if (settings.mode == FaceMode::Digital)
+    if (settings.mode == FaceKind::Digital)
         _paint_digital(painter, snapshot, base);
     else
         _paint_analog(painter, rect, snapshot, base);

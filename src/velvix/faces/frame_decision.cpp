@@ -147,7 +147,7 @@ FrameKey frame_key(const TimeSnapshot& snapshot, const FaceSettings& settings, c
     key.size = size;
     key.device_pixel_ratio = device_pixel_ratio;
     key.alert = alert;
-    if (settings.mode == FaceMode::Digital) {
+    if (settings.mode == FaceKind::Digital) {
         const DigitalStrings strings =
             TimeEngine::get_digital_strings(snapshot, settings.use_24h, settings.show_seconds);
         key.time_text = strings.time;
@@ -238,7 +238,7 @@ FrameDecision decide_frame(const std::optional<FrameKey>& painted, const FrameKe
         return whole;
 
     QRegion damage;
-    if (next.settings.mode == FaceMode::Digital) {
+    if (next.settings.mode == FaceKind::Digital) {
         if (last.date_text != next.date_text || last.day_text != next.day_text)
             return whole;
         if (!digital_texts_equal(last, next))

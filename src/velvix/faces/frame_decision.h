@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velvix/core/face_kind.h"
+
 #include <QRegion>
 #include <QSize>
 #include <QString>
@@ -12,12 +14,10 @@ namespace velvix {
 
 struct TimeSnapshot;
 
-enum class FaceMode { Digital, Analog };
-
 // The settings that shape the face, read together so that one tick or one paint sees one
 // consistent set.
 struct FaceSettings {
-    FaceMode mode = FaceMode::Digital;
+    FaceKind mode = FaceKind::Digital;
     QString theme;
     bool use_24h = false;
     bool show_seconds = true;

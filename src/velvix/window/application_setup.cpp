@@ -1,6 +1,7 @@
 #include "velvix/window/application_setup.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/asset_paths.h"
+#include "velvix/core/identity.h"
 #include "velvix/faces/font_substitutes.h"
 
 #include <QFileInfo>

@@ -1,6 +1,8 @@
 #include "velvix/window/context_menu.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/face_kind.h"
+#include "velvix/core/identity.h"
+#include "velvix/core/option_catalogues.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/dialogs/link_opener.h"
 #include "velvix/dialogs/mnemonic_text.h"

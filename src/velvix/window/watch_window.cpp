@@ -3,7 +3,10 @@
 #include "velvix/alerts/alert_geometry.h"
 #include "velvix/alerts/alert_overlay.h"
 #include "velvix/alerts/held_alert.h"
-#include "velvix/core/config.h"
+#include "velvix/core/asset_paths.h"
+#include "velvix/core/face_kind.h"
+#include "velvix/core/identity.h"
+#include "velvix/core/option_catalogues.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/core/utf8.h"
@@ -340,8 +343,8 @@ void WatchWindow::_on_tick() {
 
 FaceSettings WatchWindow::_face_settings() const {
     FaceSettings settings;
-    settings.mode = _is_digital() ? FaceMode::Digital : FaceMode::Analog;
-    settings.theme = settings.mode == FaceMode::Digital ? sm.get(settings::digital_theme)
+    settings.mode = _is_digital() ? FaceKind::Digital : FaceKind::Analog;
+    settings.theme = settings.mode == FaceKind::Digital ? sm.get(settings::digital_theme)
                                                         : sm.get(settings::analog_theme);
     settings.use_24h = sm.get(settings::use_24h_format);
     settings.show_seconds = sm.get(settings::show_seconds);

@@ -1,6 +1,6 @@
 #include "velvix/window/window_placement.h"
 
-#include "velvix/core/config.h"
+#include "velvix/core/face_kind.h"
 
 #include <QRegion>
 #include <QWidget>

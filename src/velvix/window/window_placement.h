@@ -1,5 +1,6 @@
 #pragma once
 
+#include "velvix/core/face_kind.h"
 #include "velvix/core/settings_schema.h"
 
 #include <QList>
@@ -10,8 +11,6 @@
 #include <optional>
 
 namespace velvix {
-
-enum class FaceKind { Digital, Analog };
 
 // The size and opacity of a first start, also taken where a stored value is no number.
 inline constexpr double DEFAULT_WINDOW_SCALE = 1.0;

@@ -1,0 +1,53 @@
+#include "velvix/core/option_catalogues.h"
+
+namespace velvix {
+
+const Catalogue<FlashPalette> FLASH_COLOR_PALETTES = {
+    {QStringLiteral("quorvane_glow"),
+     {QString::fromUtf8("🏢 Quorvane Signature Glow (Cyan & Orange)"), QStringLiteral("#38BDF8"),
+      QStringLiteral("#F97316"), QStringLiteral("#0284C7")}},
+    {QStringLiteral("golden_amber"),
+     {QString::fromUtf8("✨ Golden Amber (Luxury)"), QStringLiteral("#F59E0B"),
+      QStringLiteral("#FDE68A"), QStringLiteral("#D97706")}},
+    {QStringLiteral("radiant_cyan"),
+     {QString::fromUtf8("💎 Radiant Cyan (Cyber)"), QStringLiteral("#06B6D4"),
+      QStringLiteral("#67E8F9"), QStringLiteral("#0891B2")}},
+    {QStringLiteral("emerald_glow"),
+     {QString::fromUtf8("🌿 Emerald Green (Vibrant)"), QStringLiteral("#10B981"),
+      QStringLiteral("#6EE7B7"), QStringLiteral("#059669")}},
+    {QStringLiteral("pure_white"),
+     {QString::fromUtf8("⚡ Pure White Pulse"), QStringLiteral("#FFFFFF"), QStringLiteral("#E0E7FF"),
+      QStringLiteral("#93C5FD")}},
+};
+
+const Catalogue<NamedOption> FLASH_ANIMATION_STYLES = {
+    {QStringLiteral("aurora_sweep"),
+     {QString::fromUtf8("🌈 Aurora Perimeter Sweep (Laser Glow)"),
+      QStringLiteral("A glowing comet runs once around the edge of the face")}},
+    {QStringLiteral("particle_sparkles"),
+     {QString::fromUtf8("💫 Luxury Particle Sparkle Fountain"),
+      QStringLiteral("Two dozen sparks drift outward and upward from the centre")}},
+    {QStringLiteral("breathing_halo"),
+     {QString::fromUtf8("⚡ Ambient Breathing Halo & Beacon"),
+      QStringLiteral("A soft halo pulses while the border thickens and fades")}},
+    {QStringLiteral("holographic_scan"),
+     {QString::fromUtf8("🧬 Holographic Laser Scan Sweep"),
+      QStringLiteral("A laser line sweeps down the face with a glowing curtain")}},
+};
+
+const Catalogue<NamedOption> AUTO_SWITCH_OPTIONS = {
+    {QStringLiteral("toggle_mode"),
+     {QString::fromUtf8("🔄 Alternate Digital & Analog Modes"),
+      QStringLiteral("Switch between the digital card and the analog dial every hour")}},
+    {QStringLiteral("rotate_all"),
+     {QString::fromUtf8("🎨 Cycle All Digital & Analog Themes"),
+      QStringLiteral("Alternate the modes and step to the next theme of the mode shown")}},
+    {QStringLiteral("rotate_digital"),
+     {QString::fromUtf8("🔢 Cycle Digital Themes Hourly"),
+      QStringLiteral("Stay digital and step to the next digital theme every hour")}},
+    {QStringLiteral("rotate_analog"),
+     {QString::fromUtf8("⏱️ Cycle Analog Themes Hourly"),
+      QStringLiteral("Stay analog and step to the next analog theme every hour")}},
+};
+
+} // namespace velvix
