@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks the project's C++ sources without changing them: clang-format on src/, tests/,
-# bench/ and tools/, and clang-tidy (the committed .clang-tidy) on src/.
+# Checks the project's C++ sources without changing them: the include direction between the
+# folders of src/velvix, clang-format on src/, tests/, bench/ and tools/, and clang-tidy (the
+# committed .clang-tidy) on src/.
 #
 #   scripts/lint.sh [build folder]      (default: build; it needs compile_commands.json)
 #   VELVIX_LINT_JOBS=N                  clang-tidy processes at once (default: every core)
@@ -16,6 +17,37 @@ status=0
 mapfile -t all_sources < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' \
     'bench/*.cpp' 'bench/*.h' 'tools/*.cpp' 'tools/*.h')
 mapfile -t tidy_sources < <(git ls-files -- 'src/*.cpp')
+
+# Each folder includes only itself and the folders below it: core never reaches a widget
+# folder, and faces and alerts never reach the window or the dialogs.
+declare -A may_include=(
+    [core]="core themes"
+    [themes]="core themes"
+    [faces]="core themes faces"
+    [alerts]="core themes faces alerts"
+    [dialogs]="core themes faces alerts dialogs"
+    [window]="core themes faces alerts dialogs window"
+)
+wrong_way=()
+for folder in "${!may_include[@]}"; do
+    while IFS= read -r line; do
+        target=${line#*\"velvix/}
+        target=${target%%/*}
+        [[ " ${may_include[$folder]} " == *" $target "* ]] || wrong_way+=("$line")
+    done < <(git grep -n '^#include "velvix/' -- "src/velvix/$folder/" 2>/dev/null)
+done
+for file in $(git ls-files -- 'src/velvix/*'); do
+    folder=${file#src/velvix/}
+    folder=${folder%%/*}
+    [[ -n ${may_include[$folder]+set} ]] || wrong_way+=("$file: a folder the include rules do not know")
+done
+if ((${#wrong_way[@]})); then
+    status=1
+    echo "includes: these run against the layers (core, themes < faces < alerts < dialogs < window):"
+    printf '  %s\n' "${wrong_way[@]}"
+else
+    echo "includes: every folder includes only itself and the layers below it"
+fi
 
 format_log=$(mktemp)
 tidy_log=$(mktemp)
