@@ -3,12 +3,15 @@
 #include "velvix/core/face_kind.h"
 #include "velvix/core/option_catalogues.h"
 #include "velvix/core/settings_manager.h"
+#include "velvix/dialogs/dialog_styles.h"
 #include "velvix/dialogs/mnemonic_text.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/digital_themes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
 #include <QSlider>
@@ -23,19 +26,21 @@ namespace velvix {
 
 namespace {
 
+enum class ControlKind : std::uint8_t { Check, Combo, Radios, Slider };
+
 struct Choice {
     QString key;
     QString label;
 };
 using Choices = QList<Choice> (*)();
 
-enum class ControlKind : std::uint8_t { Check, Combo, Radios, Slider };
 enum class SliderUnit : std::uint8_t { TenthsOfSecond, Percent };
 
 // One control of the dialog. A check box shows its setting's label; the captions and group
 // titles around the other kinds are the dialog's layout.
 struct ControlRow {
     SettingKey key;
+    ControlSection section = ControlSection::Themes;
     ControlKind kind = ControlKind::Check;
     // Radio buttons are named by this prefix and their choice's key.
     std::string_view object_name{};
@@ -46,7 +51,10 @@ struct ControlRow {
     // Where a slider stands before loading, and stays for a value that is no number.
     int unset = 0;
     SliderUnit unit = SliderUnit::Percent;
-    bool accent = false;
+    // In a group box of its own, titled with the setting's label.
+    bool own_group = false;
+    // A style sheet for the check box, or for the group box of its own.
+    const char* style = nullptr;
 };
 
 QList<Choice> mode_choices() {
@@ -98,30 +106,48 @@ QList<Choice> palette_choices() {
 // In the order Apply writes them.
 constexpr std::array<ControlRow, 20> kControlRows = {{
     {.key = settings::mode,
+     .section = ControlSection::Themes,
      .kind = ControlKind::Radios,
      .object_name = "rb_",
-     .choices = mode_choices},
+     .choices = mode_choices,
+     .own_group = true,
+     .style = kGroupStyle},
     {.key = settings::digital_theme,
+     .section = ControlSection::Themes,
      .kind = ControlKind::Combo,
      .object_name = "combo_dig_theme",
-     .choices = digital_theme_choices},
+     .choices = digital_theme_choices,
+     .own_group = true},
     {.key = settings::analog_theme,
+     .section = ControlSection::Themes,
      .kind = ControlKind::Combo,
      .object_name = "combo_ana_theme",
-     .choices = analog_theme_choices},
-    {.key = settings::auto_switch_hourly, .object_name = "chk_auto_switch", .accent = true},
+     .choices = analog_theme_choices,
+     .own_group = true},
+    {.key = settings::auto_switch_hourly,
+     .section = ControlSection::AutoSwitch,
+     .object_name = "chk_auto_switch",
+     .style = kAccentCheckStyle},
     {.key = settings::auto_switch_mode,
+     .section = ControlSection::AutoSwitch,
      .kind = ControlKind::Combo,
      .object_name = "combo_auto_mode",
      .choices = auto_switch_choices},
-    {.key = settings::show_seconds, .object_name = "chk_seconds"},
-    {.key = settings::smooth_second_hand, .object_name = "chk_smooth_seconds"},
-    {.key = settings::use_24h_format, .object_name = "chk_24h"},
-    {.key = settings::show_date, .object_name = "chk_date"},
-    {.key = settings::show_day_of_week, .object_name = "chk_day"},
-    {.key = settings::always_on_top, .object_name = "chk_always_on_top"},
-    {.key = settings::locked_position, .object_name = "chk_lock_pos"},
+    {.key = settings::show_seconds, .section = ControlSection::Time, .object_name = "chk_seconds"},
+    {.key = settings::smooth_second_hand,
+     .section = ControlSection::Time,
+     .object_name = "chk_smooth_seconds"},
+    {.key = settings::use_24h_format, .section = ControlSection::Time, .object_name = "chk_24h"},
+    {.key = settings::show_date, .section = ControlSection::Time, .object_name = "chk_date"},
+    {.key = settings::show_day_of_week, .section = ControlSection::Time, .object_name = "chk_day"},
+    {.key = settings::always_on_top,
+     .section = ControlSection::Window,
+     .object_name = "chk_always_on_top"},
+    {.key = settings::locked_position,
+     .section = ControlSection::Window,
+     .object_name = "chk_lock_pos"},
     {.key = settings::scale,
+     .section = ControlSection::Window,
      .kind = ControlKind::Slider,
      .object_name = "slider_scale",
      .value_label_name = "lbl_scale_val",
@@ -129,26 +155,34 @@ constexpr std::array<ControlRow, 20> kControlRows = {{
      .maximum = 200,
      .unset = 100},
     {.key = settings::opacity,
+     .section = ControlSection::Window,
      .kind = ControlKind::Slider,
      .object_name = "slider_opacity",
      .value_label_name = "lbl_opacity_val",
      .minimum = 30,
      .maximum = 100,
      .unset = 100},
-    {.key = settings::interval_flash_enabled, .object_name = "chk_interval_flash", .accent = true},
+    {.key = settings::interval_flash_enabled,
+     .section = ControlSection::Alerts,
+     .object_name = "chk_interval_flash",
+     .style = kAccentCheckStyle},
     {.key = settings::flash_style,
+     .section = ControlSection::Alerts,
      .kind = ControlKind::Combo,
      .object_name = "combo_flash_style",
      .choices = alert_style_choices},
     {.key = settings::interval_flash_mode,
+     .section = ControlSection::Alerts,
      .kind = ControlKind::Combo,
      .object_name = "combo_interval_mode",
      .choices = schedule_choices},
     {.key = settings::flash_color,
+     .section = ControlSection::Alerts,
      .kind = ControlKind::Combo,
      .object_name = "combo_flash_color",
      .choices = palette_choices},
     {.key = settings::flash_duration,
+     .section = ControlSection::Alerts,
      .kind = ControlKind::Slider,
      .object_name = "slider_flash_duration",
      .value_label_name = "lbl_duration_val",
@@ -157,6 +191,7 @@ constexpr std::array<ControlRow, 20> kControlRows = {{
      .unset = 15,
      .unit = SliderUnit::TenthsOfSecond},
     {.key = settings::flash_intensity,
+     .section = ControlSection::Alerts,
      .kind = ControlKind::Slider,
      .object_name = "slider_flash_intensity",
      .value_label_name = "lbl_intensity_val",
@@ -194,8 +229,6 @@ consteval bool rows_fit_their_settings() {
 }
 static_assert(rows_fit_their_settings());
 
-constexpr auto kAccentCheckStyle = "font-weight: bold; color: #38BDF8;";
-
 QString latin1(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -231,8 +264,8 @@ SettingControls::SettingControls(SettingsManager& store)
         switch (row.kind) {
         case ControlKind::Check: {
             auto* check = new QCheckBox(shown_literally(setting_label(row.key)));
-            if (row.accent)
-                check->setStyleSheet(QLatin1String(kAccentCheckStyle));
+            if (row.style)
+                check->setStyleSheet(QLatin1String(row.style));
             bound.control = check;
             break;
         }
@@ -330,6 +363,45 @@ void SettingControls::choose(Key<QString> key, const QString& choice) const {
 double SettingControls::value(Key<double> key) const {
     const Bound& b = bound(key);
     return static_cast<QSlider*>(b.control)->value() / factor_of(kControlRows[b.row].unit);
+}
+
+void SettingControls::place(ControlSection section, QBoxLayout& layout, Placing which) const {
+    for (const Bound& b : _bound) {
+        const ControlRow& row = kControlRows[b.row];
+        const bool check = row.kind == ControlKind::Check;
+        if (row.section == section &&
+            (which == Placing::All || check == (which == Placing::CheckBoxes)))
+            place(b, layout);
+    }
+}
+
+void SettingControls::place(const Bound& b, QBoxLayout& layout) const {
+    const ControlRow& row = kControlRows[b.row];
+    const QString label = setting_label(row.key);
+    if (row.own_group) {
+        auto* group = new QGroupBox(label);
+        if (row.style)
+            group->setStyleSheet(QLatin1String(row.style));
+        QBoxLayout* inside = row.kind == ControlKind::Radios
+                                 ? static_cast<QBoxLayout*>(new QHBoxLayout(group))
+                                 : static_cast<QBoxLayout*>(new QVBoxLayout(group));
+        if (b.radios.isEmpty())
+            inside->addWidget(b.control);
+        for (QRadioButton* radio : b.radios)
+            inside->addWidget(radio);
+        layout.addWidget(group);
+        return;
+    }
+    if (row.kind == ControlKind::Check) {
+        layout.addWidget(b.control);
+        return;
+    }
+    auto* line = new QHBoxLayout;
+    line->addWidget(new QLabel(label));
+    line->addWidget(b.control, 1);
+    if (b.value_label)
+        line->addWidget(b.value_label);
+    layout.addLayout(line);
 }
 
 void SettingControls::load() const {

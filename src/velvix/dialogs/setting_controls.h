@@ -5,10 +5,12 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <string_view>
 #include <vector>
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -19,6 +21,11 @@ class QWidget;
 namespace velvix {
 
 class SettingsManager;
+
+// Where in the dialog a control goes: a tab page or a group on one. A section's controls are
+// laid out in the table's order.
+enum class ControlSection : std::uint8_t { Themes, AutoSwitch, Time, Alerts, Window };
+enum class Placing : std::uint8_t { All, CheckBoxes, OtherControls };
 
 // The settings dialog's controls, one per row of a table that names the setting each edits,
 // the kind of control and its range. Building, loading from the store and writing back are
@@ -44,6 +51,12 @@ public:
     // A slider's position as the setting's value.
     [[nodiscard]] double value(Key<double> key) const;
 
+    // Adds the section's controls to `layout`: a check box as it is, a combo box or slider in a
+    // row behind its caption, and a control of a group of its own in a group box titled with
+    // its setting's label. Check boxes and the other controls can be placed apart, so that
+    // the dialog can put something of its own between them.
+    void place(ControlSection section, QBoxLayout& layout, Placing which = Placing::All) const;
+
     // Every control shows the store's value.
     void load() const;
     // Every control's value into the store, in the table's order, with one save; returns the
@@ -59,6 +72,7 @@ private:
     };
 
     [[nodiscard]] const Bound& bound(SettingKey key) const;
+    void place(const Bound& bound, QBoxLayout& layout) const;
 
     SettingsManager& _store;
     std::vector<Bound> _bound;

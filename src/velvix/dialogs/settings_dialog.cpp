@@ -7,6 +7,7 @@
 #include "velvix/core/time_engine.h"
 #include "velvix/core/utf8.h"
 #include "velvix/dialogs/close_button.h"
+#include "velvix/dialogs/dialog_styles.h"
 #include "velvix/dialogs/link_opener.h"
 #include "velvix/dialogs/mnemonic_text.h"
 #include "velvix/themes/analog_themes.h"
@@ -44,15 +45,6 @@ QScrollArea* scrolling(QWidget* page) {
     return area;
 }
 
-QHBoxLayout* caption_row(const QString& caption, QWidget* control, QLabel* value = nullptr) {
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(caption));
-    row->addWidget(control, 1);
-    if (value)
-        row->addWidget(value);
-    return row;
-}
-
 // The indicator rules are ours: under the dark background the toolkit draws the boxes of
 // unchecked check boxes and radio buttons in the background colour, so they vanish.
 constexpr auto kDialogStyle =
@@ -78,7 +70,6 @@ constexpr auto kTabStyle =
     "font-weight: bold; font-size: 9pt; }"
     "QTabBar::tab:selected { color: #38BDF8; background: #111827; "
     "border-bottom: 2px solid #38BDF8; }";
-constexpr auto kGroupStyle = "color: #E5E7EB; font-weight: bold;";
 constexpr auto kAutoSwitchButtonStyle = "background-color: #2563EB; color: white; "
                                         "font-weight: bold; padding: 6px 12px; "
                                         "border-radius: 6px; border: none;";
@@ -114,12 +105,6 @@ SettingsDialog::SettingsDialog(SettingsManager& settings_manager, const DialogIm
 }
 
 void SettingsDialog::_build_ui(const DialogImages& images) {
-    const auto combo_row = [this](Key<QString> key) {
-        return caption_row(setting_label(key), _controls.combo(key));
-    };
-    const auto slider_row = [this](Key<double> key) {
-        return caption_row(setting_label(key), _controls.slider(key), _controls.value_label(key));
-    };
     auto* main_layout = new QVBoxLayout(this);
     main_layout->setContentsMargins(16, 16, 16, 16);
     main_layout->setSpacing(12);
@@ -152,27 +137,14 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
     auto* themes_layout = new QVBoxLayout(themes_page);
     themes_layout->setSpacing(12);
 
-    auto* mode_group = new QGroupBox(setting_label(settings::mode));
-    mode_group->setStyleSheet(QLatin1String(kGroupStyle));
-    auto* mode_layout = new QHBoxLayout(mode_group);
-    for (QRadioButton* radio : _controls.radios(settings::mode))
-        mode_layout->addWidget(radio);
-    themes_layout->addWidget(mode_group);
-
-    for (const Key<QString> theme : {settings::digital_theme, settings::analog_theme}) {
-        auto* group = new QGroupBox(setting_label(theme));
-        auto* group_layout = new QVBoxLayout(group);
-        group_layout->addWidget(_controls.combo(theme));
-        themes_layout->addWidget(group);
-    }
+    _controls.place(ControlSection::Themes, *themes_layout);
 
     auto* switch_group =
         new QGroupBox(QStringLiteral("🔄 Hourly Auto-Switch Studio (Digital ↔ Analog)"));
     switch_group->setStyleSheet(QLatin1String(kGroupStyle));
     auto* switch_layout = new QVBoxLayout(switch_group);
     switch_layout->setSpacing(8);
-    switch_layout->addWidget(_controls.check(settings::auto_switch_hourly));
-    switch_layout->addLayout(combo_row(settings::auto_switch_mode));
+    _controls.place(ControlSection::AutoSwitch, *switch_layout);
     auto* btn_test_auto_switch = new QPushButton(QStringLiteral("⚡ Test Hourly Auto-Switch Now"));
     btn_test_auto_switch->setObjectName(QStringLiteral("btn_test_auto_switch"));
     btn_test_auto_switch->setStyleSheet(QLatin1String(kAutoSwitchButtonStyle));
@@ -188,10 +160,7 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
     auto* time_page = new QWidget;
     auto* time_layout = new QVBoxLayout(time_page);
     time_layout->setSpacing(10);
-    for (const Key<bool> key :
-         {settings::show_seconds, settings::smooth_second_hand, settings::use_24h_format,
-          settings::show_date, settings::show_day_of_week})
-        time_layout->addWidget(_controls.check(key));
+    _controls.place(ControlSection::Time, *time_layout);
     time_layout->addStretch();
     tabs->addTab(scrolling(time_page), shown_literally(QStringLiteral("⏰ Time & Format")));
 
@@ -203,12 +172,7 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
     alert_group->setStyleSheet(QLatin1String(kGroupStyle));
     auto* alert_layout = new QVBoxLayout(alert_group);
     alert_layout->setSpacing(10);
-    alert_layout->addWidget(_controls.check(settings::interval_flash_enabled));
-    for (const Key<QString> key :
-         {settings::flash_style, settings::interval_flash_mode, settings::flash_color})
-        alert_layout->addLayout(combo_row(key));
-    alert_layout->addLayout(slider_row(settings::flash_duration));
-    alert_layout->addLayout(slider_row(settings::flash_intensity));
+    _controls.place(ControlSection::Alerts, *alert_layout);
 
     auto* btn_test_flash = new QPushButton(QStringLiteral("🧪 Test Visual Alert Now"));
     btn_test_flash->setObjectName(QStringLiteral("btn_test_flash"));
@@ -226,11 +190,10 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
     window_layout->setSpacing(12);
     chk_start_at_login = new QCheckBox(QStringLiteral("Start Velvix at login"));
     chk_start_at_login->setObjectName(QStringLiteral("chk_start_at_login"));
-    window_layout->addWidget(_controls.check(settings::always_on_top));
-    window_layout->addWidget(_controls.check(settings::locked_position));
+    // Starting at login is no setting: it goes between the window's check boxes and sliders.
+    _controls.place(ControlSection::Window, *window_layout, Placing::CheckBoxes);
     window_layout->addWidget(chk_start_at_login);
-    window_layout->addLayout(slider_row(settings::scale));
-    window_layout->addLayout(slider_row(settings::opacity));
+    _controls.place(ControlSection::Window, *window_layout, Placing::OtherControls);
     window_layout->addStretch();
     tabs->addTab(scrolling(window_page), QStringLiteral("🖥️ Gadget Window"));
 
