@@ -243,7 +243,7 @@ void TestAutostart::dialog_check_box_reads_and_writes_the_entry_not_the_store() 
         return keys;
     };
     const QStringList keys_before = keys_of();
-    QCOMPARE(keys_before.size(), 23);
+    QCOMPARE(keys_before.size(), qsizetype(SETTING_COUNT));
 
     {
         SettingsDialog dialog(store);

@@ -235,7 +235,7 @@ void TestBadSettings::window_survives_hand_edited_values() {
     QVERIFY(backup.open(QIODevice::ReadOnly));
     const Map written = Map::parse(backup.readAll().toStdString(), nullptr, false);
     QVERIFY(written.is_object());
-    QCOMPARE(written.size(), std::size_t{23});
+    QCOMPARE(written.size(), SETTING_COUNT);
 }
 
 VELVIX_TEST_MAIN(TestBadSettings, QApplication)

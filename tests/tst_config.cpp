@@ -235,9 +235,12 @@ void TestConfig::default_settings_table() {
                                                      "flash_duration",
                                                      "flash_color",
                                                      "flash_intensity"};
+    // The first release's keys keep their names and order; later rows only follow them.
     std::vector<std::string> keys;
     for (auto it = DEFAULT_SETTINGS.begin(); it != DEFAULT_SETTINGS.end(); ++it)
         keys.push_back(it.key());
+    QVERIFY(keys.size() >= expected_order.size());
+    keys.resize(expected_order.size());
     QVERIFY(keys == expected_order);
     QVERIFY(DEFAULT_SETTINGS["window_x"].is_number_integer());
     QVERIFY(DEFAULT_SETTINGS["scale"].is_number_float());

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -45,7 +46,8 @@ std::vector<std::string> keys_of(const Json& object) {
     return keys;
 }
 
-// The order Apply writes in, which is also the order of the signal's payload.
+// The order Apply writes the first release's keys in, which is also their order in the
+// signal's payload; a setting added later may come anywhere among them.
 const std::vector<std::string> kAppliedKeys = {
     "mode",
     "digital_theme",
@@ -603,7 +605,22 @@ void TestSettingsDialog::apply_writes_twenty_keys_in_one_update() {
     QCOMPARE(counter.saves(), 1);
     QCOMPARE(payloads.size(), std::size_t{1});
     const Json payload = payloads.front();
-    QVERIFY(keys_of(payload) == kAppliedKeys);
+    // Exactly the settings the table says the dialog edits, the first release's in their order.
+    std::vector<std::string> first_release;
+    std::vector<std::string> edited_here;
+    for (const std::string& key : keys_of(payload)) {
+        if (std::find(kAppliedKeys.begin(), kAppliedKeys.end(), key) != kAppliedKeys.end())
+            first_release.push_back(key);
+    }
+    for (const SettingRow& row : SETTING_ROWS) {
+        if (edited_in(row.views, SettingViews::Dialog))
+            edited_here.emplace_back(row.name);
+    }
+    QVERIFY(first_release == kAppliedKeys);
+    std::vector<std::string> payload_keys = keys_of(payload);
+    std::sort(payload_keys.begin(), payload_keys.end());
+    std::sort(edited_here.begin(), edited_here.end());
+    QVERIFY(payload_keys == edited_here);
     COMPARE_JSON(payload["mode"], Json("analog"));
     COMPARE_JSON(payload["analog_theme"], Json(get_analog_theme_keys().at(2).toStdString()));
     COMPARE_JSON(payload["use_24h_format"], Json(true));

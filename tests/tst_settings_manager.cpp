@@ -1,3 +1,4 @@
+#include "support/later_rows.h"
 #include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
@@ -28,7 +29,7 @@ using Map = SettingsManager::Map;
 
 namespace {
 
-const QByteArray kDefaultFile = R"({
+const QByteArray kDefaultFile = with_later_rows_json(R"({
   "mode": "digital",
   "digital_theme": "neon_cyber",
   "analog_theme": "classic_swiss",
@@ -52,35 +53,36 @@ const QByteArray kDefaultFile = R"({
   "flash_duration": 1.5,
   "flash_color": "quorvane_glow",
   "flash_intensity": 1.0
-})";
+})");
 
-// Every key with a value other than its default, as the native store writes it to disk.
-const QByteArray kFullNativeFile = "[General]\n"
-                                   "mode=analog\n"
-                                   "digital_theme=matrix_green\n"
-                                   "analog_theme=midnight_luxury\n"
-                                   "show_seconds=false\n"
-                                   "use_24h_format=true\n"
-                                   "show_date=false\n"
-                                   "show_day_of_week=false\n"
-                                   "always_on_top=false\n"
-                                   "smooth_second_hand=false\n"
-                                   "opacity=0.6\n"
-                                   "scale=2\n"
-                                   "locked_position=true\n"
-                                   "window_x=-250\n"
-                                   "window_y=300\n"
-                                   "sound_hourly_chime=true\n"
-                                   "auto_switch_hourly=true\n"
-                                   "auto_switch_mode=next_theme\n"
-                                   "interval_flash_enabled=false\n"
-                                   "interval_flash_mode=hourly\n"
-                                   "flash_style=pulse_glow\n"
-                                   "flash_duration=2.25\n"
-                                   "flash_color=golden_amber\n"
-                                   "flash_intensity=0.5\n";
+// Every key of the first release with a value other than its default, as the native store
+// writes it to disk.
+const QByteArray kFullNativeFile = with_later_rows_native("[General]\n"
+                                                          "mode=analog\n"
+                                                          "digital_theme=matrix_green\n"
+                                                          "analog_theme=midnight_luxury\n"
+                                                          "show_seconds=false\n"
+                                                          "use_24h_format=true\n"
+                                                          "show_date=false\n"
+                                                          "show_day_of_week=false\n"
+                                                          "always_on_top=false\n"
+                                                          "smooth_second_hand=false\n"
+                                                          "opacity=0.6\n"
+                                                          "scale=2\n"
+                                                          "locked_position=true\n"
+                                                          "window_x=-250\n"
+                                                          "window_y=300\n"
+                                                          "sound_hourly_chime=true\n"
+                                                          "auto_switch_hourly=true\n"
+                                                          "auto_switch_mode=next_theme\n"
+                                                          "interval_flash_enabled=false\n"
+                                                          "interval_flash_mode=hourly\n"
+                                                          "flash_style=pulse_glow\n"
+                                                          "flash_duration=2.25\n"
+                                                          "flash_color=golden_amber\n"
+                                                          "flash_intensity=0.5\n");
 
-const Map kFullNativeMap = {
+const Map kFullNativeMap = with_later_rows({
     {"mode", "analog"},
     {"digital_theme", "matrix_green"},
     {"analog_theme", "midnight_luxury"},
@@ -104,7 +106,7 @@ const Map kFullNativeMap = {
     {"flash_duration", 2.25},
     {"flash_color", "golden_amber"},
     {"flash_intensity", 0.5},
-};
+});
 
 QByteArray read_file(const QString& path) {
     QFile file(path);
@@ -301,7 +303,7 @@ void TestSettingsManager::first_start_gives_the_defaults_and_saves_them() {
     const QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quorvane"),
                           QStringLiteral("Velvix"));
     QCOMPARE(store.fileName(), native_store_file());
-    QCOMPARE(store.allKeys().size(), 23);
+    QCOMPARE(store.allKeys().size(), qsizetype(SETTING_COUNT));
     QCOMPARE(store.childGroups(), QStringList());
 }
 
@@ -501,7 +503,7 @@ void TestSettingsManager::damaged_native_file_yields_to_a_good_backup_data() {
     const QByteArray from_backup = dump(backup_map);
 
     QByteArray last_line_lost = kFullNativeFile;
-    last_line_lost.chop(QByteArray("flash_intensity=0.5\n").size());
+    last_line_lost.replace("flash_intensity=0.5\n", "");
     Map native_without_last = kFullNativeMap;
     native_without_last["flash_intensity"] = 1.0;
 

@@ -1,5 +1,7 @@
 #include "support/test_home.h"
 
+#include "velvix/core/settings_schema.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -137,7 +139,7 @@ void TestStartup::first_start_writes_the_settings_file() {
 
     QTRY_VERIFY_WITH_TIMEOUT(read_json(settings).is_object(), kSettleTimeoutMs);
     const nlohmann::ordered_json stored = read_json(settings);
-    QCOMPARE(stored.size(), std::size_t{23});
+    QCOMPARE(stored.size(), velvix::SETTING_COUNT);
     QCOMPARE(QString::fromStdString(stored.begin().key()), QStringLiteral("mode"));
     QCOMPARE(stored["window_x"].get<int>(), 100);
     QCOMPARE(process.state(), QProcess::Running);
@@ -150,7 +152,7 @@ void TestStartup::first_start_writes_the_settings_file() {
     }
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
-    QCOMPARE(read_json(settings).size(), std::size_t{23});
+    QCOMPARE(read_json(settings).size(), velvix::SETTING_COUNT);
 }
 
 VELVIX_TEST_MAIN(TestStartup, QCoreApplication)

@@ -152,7 +152,7 @@ void TestWatchWindow::first_start_uses_defaults_and_writes_position() {
 
     Json file = read_settings_file();
     QVERIFY(file.is_object());
-    QCOMPARE(file.size(), std::size_t{23});
+    QCOMPARE(file.size(), SETTING_COUNT);
     COMPARE_JSON(file["window_x"], Json(100));
     COMPARE_JSON(file["window_y"], Json(100));
 }

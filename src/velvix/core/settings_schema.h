@@ -56,7 +56,7 @@ struct SettingRow {
 // The stored preferences, in the order of both files. Keys added later go at the end: an older
 // version drops what it does not know on load, and the files of the first 23 stay
 // byte-for-byte as they were.
-inline constexpr std::array<SettingRow, 23> SETTING_ROWS = {{
+inline constexpr auto SETTING_ROWS = std::to_array<SettingRow>({
     {.name = "mode",
      .type = SettingType::Text,
      .default_text = "digital",
@@ -188,7 +188,7 @@ inline constexpr std::array<SettingRow, 23> SETTING_ROWS = {{
      .maximum = 1.0,
      .label = "Glow Intensity:",
      .views = SettingViews::Dialog},
-}};
+});
 
 inline constexpr std::size_t SETTING_COUNT = SETTING_ROWS.size();
 

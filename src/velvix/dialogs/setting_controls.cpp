@@ -104,7 +104,7 @@ QList<Choice> palette_choices() {
 }
 
 // In the order Apply writes them.
-constexpr std::array<ControlRow, 20> kControlRows = {{
+constexpr auto kControlRows = std::to_array<ControlRow>({
     {.key = settings::mode,
      .section = ControlSection::Themes,
      .kind = ControlKind::Radios,
@@ -198,7 +198,7 @@ constexpr std::array<ControlRow, 20> kControlRows = {{
      .minimum = 50,
      .maximum = 100,
      .unset = 100},
-}};
+});
 
 constexpr SettingType type_edited_by(ControlKind kind) {
     switch (kind) {
