@@ -702,7 +702,7 @@ void TestSettingsManager::values_taken_from_the_file_are_written_back_exactly() 
 
     SettingsManager sm;
     sm.save();
-    QCOMPARE(read_file(SETTINGS_FILE()), QByteArray(R"({
+    QCOMPARE(read_file(SETTINGS_FILE()), with_later_rows_json(R"({
   "mode": "caf\u00e9",
   "analog_theme": {
     "rings": [
@@ -961,7 +961,7 @@ void TestSettingsManager::update_merges_in_order_and_saves_once() {
         if (!not_from_dialog.contains(QString::fromStdString(it->first)))
             changes[it->first] = it->second;
     }
-    QCOMPARE(changes.size(), std::size_t{21});
+    QCOMPARE(changes.size(), SETTING_COUNT - std::size_t(not_from_dialog.size()) + 1);
 
     sm.update(changes);
     QCOMPARE(json_writes.count(), 1);

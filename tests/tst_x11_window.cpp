@@ -1,6 +1,8 @@
 #include "support/test_home.h"
 #include "support/x11_session.h"
 
+#include "velvix/core/settings_schema.h"
+
 #include <QColor>
 #include <QCoreApplication>
 #include <QTest>
@@ -12,31 +14,13 @@ namespace {
 const QString kBinary = QStringLiteral(VELVIX_BINARY);
 
 // The members of settings.json, in the order the store keeps them.
-const QStringList kSettingsKeys = {
-    QStringLiteral("mode"),
-    QStringLiteral("digital_theme"),
-    QStringLiteral("analog_theme"),
-    QStringLiteral("show_seconds"),
-    QStringLiteral("use_24h_format"),
-    QStringLiteral("show_date"),
-    QStringLiteral("show_day_of_week"),
-    QStringLiteral("always_on_top"),
-    QStringLiteral("smooth_second_hand"),
-    QStringLiteral("opacity"),
-    QStringLiteral("scale"),
-    QStringLiteral("locked_position"),
-    QStringLiteral("window_x"),
-    QStringLiteral("window_y"),
-    QStringLiteral("sound_hourly_chime"),
-    QStringLiteral("auto_switch_hourly"),
-    QStringLiteral("auto_switch_mode"),
-    QStringLiteral("interval_flash_enabled"),
-    QStringLiteral("interval_flash_mode"),
-    QStringLiteral("flash_style"),
-    QStringLiteral("flash_duration"),
-    QStringLiteral("flash_color"),
-    QStringLiteral("flash_intensity"),
-};
+// Every row of the settings table, in its order: what a first start writes.
+QStringList table_names() {
+    QStringList names;
+    for (const velvix::SettingRow& row : velvix::SETTING_ROWS)
+        names << QString::fromLatin1(row.name.data(), qsizetype(row.name.size()));
+    return names;
+}
 
 constexpr QRect kFirstStart(100, 100, 340, 140);
 constexpr QSize kDigitalSize(340, 140);
@@ -117,7 +101,7 @@ void TestX11Window::first_start_is_a_card_kept_above_other_windows() {
 
     const auto settings = home.wait_for_settings_json([](const auto&) { return true; });
     VERIFY_OK(settings);
-    QCOMPARE(keys_of(*settings), kSettingsKeys);
+    QCOMPARE(keys_of(*settings), table_names());
     QVERIFY2(stores_mode_at(*settings, QStringLiteral("digital"), kFirstStart.topLeft()),
              settings->dump().c_str());
 
