@@ -2,6 +2,7 @@
 #include "support/test_home.h"
 
 #include "velvix/alerts/alert_geometry.h"
+#include "velvix/alerts/alert_styles.h"
 #include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
@@ -436,7 +437,7 @@ void TestAlertCycle::intensity_zero_draws_nothing_data() {
     QTest::addColumn<QString>("style");
     QTest::addColumn<QString>("mode");
 
-    for (const auto& [style, option] : FLASH_ANIMATION_STYLES) {
+    for (const auto& [style, option] : ALERT_STYLES) {
         for (const QString& mode : {MODE_DIGITAL, MODE_ANALOG})
             QTest::addRow("%s, %s", qPrintable(style), qPrintable(mode)) << style << mode;
     }
@@ -491,7 +492,7 @@ void TestAlertCycle::overlay_restores_the_painter_data() {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<double>("progress");
 
-    for (const auto& [style, option] : FLASH_ANIMATION_STYLES) {
+    for (const auto& [style, option] : ALERT_STYLES) {
         QTest::addRow("%s, digital", qPrintable(style)) << style << MODE_DIGITAL << 0.35;
         QTest::addRow("%s, analog", qPrintable(style)) << style << MODE_ANALOG << 0.6;
         QTest::addRow("%s, other mode", qPrintable(style))

@@ -2,6 +2,7 @@
 #include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
+#include "velvix/alerts/alert_styles.h"
 #include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/dialogs/settings_dialog.h"
@@ -292,9 +293,7 @@ void TestSettingsDialog::combos_carry_catalogue_keys_in_order() {
         {"combo_auto_mode",
          {"toggle_mode", "rotate_all", "rotate_digital", "rotate_analog"},
          catalogue_names(AUTO_SWITCH_OPTIONS)},
-        {"combo_flash_style",
-         {"aurora_sweep", "particle_sparkles", "breathing_halo", "holographic_scan"},
-         catalogue_names(FLASH_ANIMATION_STYLES)},
+        {"combo_flash_style", ALERT_STYLES.keys(), catalogue_names(ALERT_STYLES)},
         {"combo_interval_mode",
          {"hourly_and_half", "hourly_only"},
          {"Top of the Hour & Half-Hour (:00 and :30)", "Top of the Hour Only (:00)"}},

@@ -10,6 +10,7 @@
 // <output-folder>/alerts/palette-<palette>.png.
 
 #include "velvix/alerts/alert_overlay.h"
+#include "velvix/alerts/alert_styles.h"
 #include "velvix/core/config.h"
 #include "velvix/core/platform_choice.h"
 #include "velvix/core/settings_schema.h"
@@ -280,7 +281,7 @@ private:
 
 // One section per style: each row holds the three steps over the digital card, then over the
 // analog dial.
-SheetSection style_section(AlertStudio& studio, const QString& style_key, const NamedOption& style,
+SheetSection style_section(AlertStudio& studio, const QString& style_key, const AlertStyle& style,
                            const TimeSnapshot& snapshot) {
     SheetSection section{style.name + QStringLiteral(" · ") + studio.badge(snapshot), {}};
     for (const FaceMode mode : {FaceMode::Digital, FaceMode::Analog}) {
@@ -294,7 +295,7 @@ SheetSection style_section(AlertStudio& studio, const QString& style_key, const 
 }
 
 SheetSection palette_section(AlertStudio& studio, const TimeSnapshot& snapshot) {
-    const NamedOption* style = FLASH_ANIMATION_STYLES.find(PALETTE_STYLE);
+    const AlertStyle* style = ALERT_STYLES.find(PALETTE_STYLE);
     SheetSection section{QStringLiteral("Glow palettes · ") + style->name + QStringLiteral(" at ") +
                              progress_text(PALETTE_STEP),
                          {}};
@@ -310,7 +311,7 @@ SheetSection palette_section(AlertStudio& studio, const TimeSnapshot& snapshot) 
 QList<SheetSection> alert_sections(const TimeSnapshot& snapshot) {
     AlertStudio studio;
     QList<SheetSection> sections;
-    for (const auto& [key, style] : FLASH_ANIMATION_STYLES)
+    for (const auto& [key, style] : ALERT_STYLES)
         sections.append(style_section(studio, key, style, snapshot));
     sections.append(palette_section(studio, snapshot));
     return sections;

@@ -1,5 +1,6 @@
 #include "velvix/dialogs/settings_dialog.h"
 
+#include "velvix/alerts/alert_styles.h"
 #include "velvix/core/autostart.h"
 #include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
@@ -288,7 +289,7 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
     alert_layout->addWidget(chk_interval_flash);
 
     combo_flash_style = make_combo(QStringLiteral("combo_flash_style"));
-    for (const auto& [key, style] : FLASH_ANIMATION_STYLES)
+    for (const auto& [key, style] : ALERT_STYLES)
         combo_flash_style->addItem(style.name, key);
     alert_layout->addLayout(
         caption_row(QStringLiteral("Alert Animation Style:"), combo_flash_style));

@@ -2,6 +2,7 @@
 
 #include "velvix/alerts/alert_geometry.h"
 #include "velvix/alerts/alert_overlay.h"
+#include "velvix/alerts/alert_styles.h"
 #include "velvix/alerts/held_alert.h"
 #include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
@@ -308,7 +309,7 @@ void WatchWindow::_set_analog_theme(const QString& key) {
 
 void WatchWindow::_set_flash_style(const QString& key) {
     sm.set(settings::flash_style, key);
-    const NamedOption* style = FLASH_ANIMATION_STYLES.find(key);
+    const AlertStyle* style = ALERT_STYLES.find(key);
     trigger_visual_flash(std::nullopt, style ? style->name : QStringLiteral("Alert Style"));
 }
 
