@@ -173,6 +173,8 @@ private slots:
     void schedule_decides_the_half_hour_data();
     void schedule_decides_the_half_hour();
     void disabled_alerts_still_switch_hourly();
+    void two_windows_each_take_the_mark_data();
+    void two_windows_each_take_the_mark();
     void running_alert_swallows_a_mark_data();
     void running_alert_swallows_a_mark();
     void hourly_switch_raises_its_own_alert_data();
@@ -201,8 +203,6 @@ private slots:
 
 void TestAlertCycle::init() {
     QVERIFY(remove_store_files());
-    IntervalAlertEngine::reset();
-    HourlyAutoSwitchEngine::reset();
 }
 
 void TestAlertCycle::top_of_the_hour_with_defaults_data() {
@@ -283,6 +283,42 @@ void TestAlertCycle::disabled_alerts_still_switch_hourly() {
 
     rig.clocks.wall = at(15, 30, 0);
     QCOMPARE(rig.reasons_for_ms(1000), QStringList());
+}
+
+void TestAlertCycle::two_windows_each_take_the_mark_data() {
+    QTest::addColumn<bool>("alerts_on");
+    QTest::addColumn<bool>("switch_on");
+    QTest::addColumn<QStringList>("reasons");
+    QTest::addColumn<QString>("mode");
+
+    QTest::newRow("interval alert")
+        << true << false << QStringList{QStringLiteral("Top of the Hour")} << "digital";
+    QTest::newRow("hourly switch") << false << true << QStringList() << "analog";
+}
+
+// Two gadgets on the same clock, the second ticking through the mark after the first: what one
+// reported must not keep the other from reporting it too.
+void TestAlertCycle::two_windows_each_take_the_mark() {
+    QFETCH(bool, alerts_on);
+    QFETCH(bool, switch_on);
+    QFETCH(QStringList, reasons);
+    QFETCH(QString, mode);
+
+    SettingsManager first_store;
+    SettingsManager second_store;
+    for (SettingsManager* store : {&first_store, &second_store}) {
+        store->set_held(settings::interval_flash_enabled, alerts_on);
+        store->set_held(settings::auto_switch_hourly, switch_on);
+    }
+    Rig first(first_store);
+    Rig second(second_store);
+    for (Rig* rig : {&first, &second}) {
+        rig->clocks.wall = at(14, 59, 59, 990);
+        QCOMPARE(rig->reasons_for_ms(1010), reasons);
+        QCOMPARE(
+            QString::fromStdString(rig->window.settings().held(settings::mode).get<std::string>()),
+            mode);
+    }
 }
 
 void TestAlertCycle::running_alert_swallows_a_mark_data() {

@@ -56,14 +56,12 @@ class TestAlertEngines : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
-
     void interval_marks_data();
     void interval_marks();
     void interval_mark_reported_once_in_its_second();
     void unreported_half_hour_leaves_latch_alone();
     void same_mark_next_day_reported_again();
-    void reset_forgets_the_latched_mark();
+    void engines_keep_their_own_latches();
 
     void hourly_marks_data();
     void hourly_marks();
@@ -86,11 +84,6 @@ private slots:
     void rotate_all_alternates_over_the_hours();
     void builtin_lists_follow_the_registries();
 };
-
-void TestAlertEngines::init() {
-    IntervalAlertEngine::reset();
-    HourlyAutoSwitchEngine::reset();
-}
 
 void TestAlertEngines::interval_marks_data() {
     QTest::addColumn<QTime>("time");
@@ -121,52 +114,64 @@ void TestAlertEngines::interval_marks() {
     QFETCH(QString, mode);
     QFETCH(QString, expected);
 
+    IntervalAlertEngine interval_engine;
+
     const TimeSnapshot s = at(time.hour(), time.minute(), time.second(), time.msec());
     compare_mark(IntervalAlertEngine::check_interval(s, mode), expected);
-    compare_mark(IntervalAlertEngine::should_trigger(s, mode), expected);
+    compare_mark(interval_engine.should_trigger(s, mode), expected);
 }
 
 void TestAlertEngines::interval_mark_reported_once_in_its_second() {
+    IntervalAlertEngine interval_engine;
     for (const int ms : tick_milliseconds()) {
         const TimeSnapshot s = at(10, 0, 0, ms);
         compare_mark(IntervalAlertEngine::check_interval(s), QStringLiteral("hourly"));
-        compare_mark(IntervalAlertEngine::should_trigger(s),
+        compare_mark(interval_engine.should_trigger(s),
                      ms == 0 ? QStringLiteral("hourly") : QString());
     }
 }
 
 void TestAlertEngines::unreported_half_hour_leaves_latch_alone() {
-    compare_mark(IntervalAlertEngine::should_trigger(at(10, 30), kHourlyOnly), QString());
-    compare_mark(IntervalAlertEngine::should_trigger(at(10, 30), kBoth),
-                 QStringLiteral("half_hourly"));
+    IntervalAlertEngine interval_engine;
+    compare_mark(interval_engine.should_trigger(at(10, 30), kHourlyOnly), QString());
+    compare_mark(interval_engine.should_trigger(at(10, 30), kBoth), QStringLiteral("half_hourly"));
 
-    IntervalAlertEngine::reset();
-    compare_mark(IntervalAlertEngine::should_trigger(at(10, 0), kHourlyOnly),
-                 QStringLiteral("hourly"));
-    compare_mark(IntervalAlertEngine::should_trigger(at(10, 30), kHourlyOnly), QString());
-    compare_mark(IntervalAlertEngine::should_trigger(at(10, 0, 0, 500), kHourlyOnly), QString());
+    IntervalAlertEngine hours_only;
+    compare_mark(hours_only.should_trigger(at(10, 0), kHourlyOnly), QStringLiteral("hourly"));
+    compare_mark(hours_only.should_trigger(at(10, 30), kHourlyOnly), QString());
+    compare_mark(hours_only.should_trigger(at(10, 0, 0, 500), kHourlyOnly), QString());
 }
 
 void TestAlertEngines::same_mark_next_day_reported_again() {
-    compare_mark(IntervalAlertEngine::should_trigger(at(wall(2026, 5, 5, 10, 0))),
+    IntervalAlertEngine interval_engine;
+    compare_mark(interval_engine.should_trigger(at(wall(2026, 5, 5, 10, 0))),
                  QStringLiteral("hourly"));
-    compare_mark(IntervalAlertEngine::should_trigger(at(wall(2026, 5, 5, 10, 30))),
+    compare_mark(interval_engine.should_trigger(at(wall(2026, 5, 5, 10, 30))),
                  QStringLiteral("half_hourly"));
-    compare_mark(IntervalAlertEngine::should_trigger(at(wall(2026, 5, 6, 10, 0))),
+    compare_mark(interval_engine.should_trigger(at(wall(2026, 5, 6, 10, 0))),
                  QStringLiteral("hourly"));
 }
 
-void TestAlertEngines::reset_forgets_the_latched_mark() {
-    compare_mark(IntervalAlertEngine::should_trigger(at(10, 0)), QStringLiteral("hourly"));
-    QVERIFY(HourlyAutoSwitchEngine::should_switch(at(10, 0)));
+// Two windows on one clock: each engine reports the mark once, whatever the other reported.
+void TestAlertEngines::engines_keep_their_own_latches() {
+    IntervalAlertEngine first_alerts;
+    HourlyAutoSwitchEngine first_switches;
+    compare_mark(first_alerts.should_trigger(at(10, 0)), QStringLiteral("hourly"));
+    QVERIFY(first_switches.should_switch(at(10, 0)));
 
-    IntervalAlertEngine::reset();
-    compare_mark(IntervalAlertEngine::should_trigger(at(10, 0, 0, 400)), QStringLiteral("hourly"));
-    QVERIFY(!HourlyAutoSwitchEngine::should_switch(at(10, 0, 0, 400)));
+    IntervalAlertEngine second_alerts;
+    compare_mark(second_alerts.should_trigger(at(10, 0, 0, 400)), QStringLiteral("hourly"));
+    QVERIFY(!first_switches.should_switch(at(10, 0, 0, 400)));
 
-    HourlyAutoSwitchEngine::reset();
-    QVERIFY(HourlyAutoSwitchEngine::should_switch(at(10, 0, 0, 800)));
-    compare_mark(IntervalAlertEngine::should_trigger(at(10, 0, 0, 800)), QString());
+    HourlyAutoSwitchEngine second_switches;
+    QVERIFY(second_switches.should_switch(at(10, 0, 0, 800)));
+    compare_mark(first_alerts.should_trigger(at(10, 0, 0, 800)), QString());
+    compare_mark(second_alerts.should_trigger(at(10, 0, 0, 800)), QString());
+    QVERIFY(!second_switches.should_switch(at(10, 0, 0, 900)));
+
+    // The next mark is new to both.
+    compare_mark(first_alerts.should_trigger(at(10, 30)), QStringLiteral("half_hourly"));
+    compare_mark(second_alerts.should_trigger(at(10, 30)), QStringLiteral("half_hourly"));
 }
 
 void TestAlertEngines::hourly_marks_data() {
@@ -185,18 +190,21 @@ void TestAlertEngines::hourly_marks() {
     QFETCH(QTime, time);
     QFETCH(bool, expected);
 
+    HourlyAutoSwitchEngine switch_engine;
+
     const TimeSnapshot s = at(time.hour(), time.minute(), time.second(), time.msec());
     QCOMPARE(HourlyAutoSwitchEngine::check_hourly(s), expected);
-    QCOMPARE(HourlyAutoSwitchEngine::should_switch(s), expected);
+    QCOMPARE(switch_engine.should_switch(s), expected);
 }
 
 void TestAlertEngines::switch_reported_once_per_hour() {
+    HourlyAutoSwitchEngine switch_engine;
     for (const int ms : tick_milliseconds()) {
         QVERIFY(HourlyAutoSwitchEngine::check_hourly(at(10, 0, 0, ms)));
-        QCOMPARE(HourlyAutoSwitchEngine::should_switch(at(10, 0, 0, ms)), ms == 0);
+        QCOMPARE(switch_engine.should_switch(at(10, 0, 0, ms)), ms == 0);
     }
-    QVERIFY(!HourlyAutoSwitchEngine::should_switch(at(10, 30)));
-    QVERIFY(HourlyAutoSwitchEngine::should_switch(at(11, 0)));
+    QVERIFY(!switch_engine.should_switch(at(10, 30)));
+    QVERIFY(switch_engine.should_switch(at(11, 0)));
 }
 
 void TestAlertEngines::mark_after_the_latched_one_data() {
@@ -219,22 +227,27 @@ void TestAlertEngines::mark_after_the_latched_one() {
     QFETCH(QString, interval);
     QFETCH(bool, switched);
 
-    const TimeSnapshot latched = at(wall(2026, 5, 5, 10, 0));
-    compare_mark(IntervalAlertEngine::should_trigger(latched), QStringLiteral("hourly"));
-    QVERIFY(HourlyAutoSwitchEngine::should_switch(latched));
+    IntervalAlertEngine interval_engine;
+    HourlyAutoSwitchEngine switch_engine;
 
-    compare_mark(IntervalAlertEngine::should_trigger(at(later)), interval);
-    QCOMPARE(HourlyAutoSwitchEngine::should_switch(at(later)), switched);
+    const TimeSnapshot latched = at(wall(2026, 5, 5, 10, 0));
+    compare_mark(interval_engine.should_trigger(latched), QStringLiteral("hourly"));
+    QVERIFY(switch_engine.should_switch(latched));
+
+    compare_mark(interval_engine.should_trigger(at(later)), interval);
+    QCOMPARE(switch_engine.should_switch(at(later)), switched);
 }
 
 void TestAlertEngines::latches_are_independent() {
-    compare_mark(IntervalAlertEngine::should_trigger(at(10, 0)), QStringLiteral("hourly"));
-    QVERIFY(HourlyAutoSwitchEngine::should_switch(at(10, 0)));
-    compare_mark(IntervalAlertEngine::should_trigger(at(10, 0, 0, 16)), QString());
-    QVERIFY(!HourlyAutoSwitchEngine::should_switch(at(10, 0, 0, 16)));
+    IntervalAlertEngine interval_engine;
+    HourlyAutoSwitchEngine switch_engine;
+    compare_mark(interval_engine.should_trigger(at(10, 0)), QStringLiteral("hourly"));
+    QVERIFY(switch_engine.should_switch(at(10, 0)));
+    compare_mark(interval_engine.should_trigger(at(10, 0, 0, 16)), QString());
+    QVERIFY(!switch_engine.should_switch(at(10, 0, 0, 16)));
 
-    QVERIFY(HourlyAutoSwitchEngine::should_switch(at(11, 0)));
-    compare_mark(IntervalAlertEngine::should_trigger(at(11, 0)), QStringLiteral("hourly"));
+    QVERIFY(switch_engine.should_switch(at(11, 0)));
+    compare_mark(interval_engine.should_trigger(at(11, 0)), QStringLiteral("hourly"));
 }
 
 void TestAlertEngines::mark_passed_between_two_ticks_data() {
@@ -280,23 +293,28 @@ void TestAlertEngines::mark_passed_between_two_ticks() {
     QFETCH(QString, interval);
     QFETCH(bool, switched);
 
-    compare_mark(IntervalAlertEngine::should_trigger(at(now), schedule, at(previous)), interval);
-    QCOMPARE(HourlyAutoSwitchEngine::should_switch(at(now), at(previous)), switched);
+    IntervalAlertEngine interval_engine;
+    HourlyAutoSwitchEngine switch_engine;
+
+    compare_mark(interval_engine.should_trigger(at(now), schedule, at(previous)), interval);
+    QCOMPARE(switch_engine.should_switch(at(now), at(previous)), switched);
     // Reported once: the next tick, inside the same minute, reports nothing.
     const QDateTime next = now.addMSecs(16);
-    compare_mark(IntervalAlertEngine::should_trigger(at(next), schedule, at(now)), QString());
-    QVERIFY(!HourlyAutoSwitchEngine::should_switch(at(next), at(now)));
+    compare_mark(interval_engine.should_trigger(at(next), schedule, at(now)), QString());
+    QVERIFY(!switch_engine.should_switch(at(next), at(now)));
 }
 
 void TestAlertEngines::clock_set_back_never_repeats_a_mark() {
+    IntervalAlertEngine interval_engine;
+    HourlyAutoSwitchEngine switch_engine;
     QDateTime now = wall(2026, 5, 5, 9, 59).addSecs(59);
     std::optional<TimeSnapshot> previous;
     int alerts = 0;
     int switches = 0;
     const auto run_for = [&](int seconds) {
         for (int ms = 0; ms < seconds * 1000; ms += 16) {
-            alerts += IntervalAlertEngine::should_trigger(at(now), kBoth, previous) ? 1 : 0;
-            switches += HourlyAutoSwitchEngine::should_switch(at(now), previous) ? 1 : 0;
+            alerts += interval_engine.should_trigger(at(now), kBoth, previous) ? 1 : 0;
+            switches += switch_engine.should_switch(at(now), previous) ? 1 : 0;
             previous = at(now);
             now = now.addMSecs(16);
         }
@@ -313,7 +331,7 @@ void TestAlertEngines::clock_set_back_never_repeats_a_mark() {
     run_for(5);
     QCOMPARE(alerts, 2);
     QCOMPARE(switches, 1);
-    QVERIFY(HourlyAutoSwitchEngine::should_switch(at(wall(2026, 5, 5, 11, 0))));
+    QVERIFY(switch_engine.should_switch(at(wall(2026, 5, 5, 11, 0))));
 }
 
 void TestAlertEngines::berlin_daylight_saving_days_data() {
@@ -346,6 +364,9 @@ void TestAlertEngines::berlin_daylight_saving_days() {
     QFETCH(QStringList, alerts);
     QFETCH(QStringList, switches);
 
+    IntervalAlertEngine interval_engine;
+    HourlyAutoSwitchEngine switch_engine;
+
     const QTimeZone berlin("Europe/Berlin");
     QVERIFY(berlin.isValid());
     const QDateTime start = QDateTime(day, QTime(0, 0), berlin).addSecs(-5);
@@ -356,9 +377,9 @@ void TestAlertEngines::berlin_daylight_saving_days() {
     for (QDateTime instant = start; instant < end; instant = instant.addMSecs(700)) {
         const TimeSnapshot now = at(instant.toTimeZone(berlin));
         const QString shown = QTime(now.hour_24, now.minute).toString(QStringLiteral("HH:mm"));
-        if (IntervalAlertEngine::should_trigger(now, kBoth, previous))
+        if (interval_engine.should_trigger(now, kBoth, previous))
             seen_alerts << shown;
-        if (HourlyAutoSwitchEngine::should_switch(now, previous))
+        if (switch_engine.should_switch(now, previous))
             seen_switches << shown;
         previous = now;
     }

@@ -3,7 +3,6 @@
 
 #include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
-#include "velvix/core/time_engine.h"
 #include "velvix/window/watch_window.h"
 
 #include <QApplication>
@@ -84,10 +83,6 @@ private slots:
 
 void TestBadSettings::init() {
     QVERIFY(wipe_stores());
-    // Every row reaches the top of the hour, so each one runs an alert and, where it is on,
-    // the hourly switch.
-    IntervalAlertEngine::reset();
-    HourlyAutoSwitchEngine::reset();
 }
 
 void TestBadSettings::window_survives_hand_edited_values_data() {
