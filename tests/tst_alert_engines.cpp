@@ -13,6 +13,7 @@
 #include <optional>
 
 using namespace velvix;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -45,6 +46,11 @@ void compare_mark(const std::optional<QString>& actual, const QString& expected)
     QCOMPARE(actual.has_value(), !expected.isNull());
     if (actual)
         QCOMPARE(*actual, expected);
+}
+
+// The key after `key` in `keys`, the last one wrapping to the first.
+QString after(const QStringList& keys, const QString& key) {
+    return keys.at((keys.indexOf(key) + 1) % keys.size());
 }
 
 const QString kBoth = QStringLiteral("hourly_and_half");
@@ -421,62 +427,57 @@ void TestAlertEngines::next_state_data() {
                                                << "neon_cyber"
                                                << "classic_swiss"
                                                << "Switched to Digital Mode";
+    // The rotations follow the registries: the theme after the current one, the last
+    // wrapping to the first.
+    const QStringList digital = get_digital_theme_keys();
+    const QStringList analog = get_analog_theme_keys();
+    const QString dig_rotation = QStringLiteral("Digital Theme \u00B7 ");
+    const QString ana_rotation = QStringLiteral("Analog Theme \u00B7 ");
     QTest::newRow("rotate digital wraps, from analog")
         << "rotate_digital"
-        << "analog"
-        << "dark_oled"
-        << "classic_swiss"
-        << "digital"
-        << "quorvane_corporate"
-        << "classic_swiss" << QStringLiteral("Digital Theme \u00B7 quorvane_corporate");
+        << "analog" << digital.last() << "classic_swiss"
+        << "digital" << digital.first() << "classic_swiss" << dig_rotation + digital.first();
     QTest::newRow("rotate digital, from digital")
         << "rotate_digital"
         << "digital"
         << "neon_cyber"
         << "classic_swiss"
-        << "digital"
-        << "minimalist_led"
-        << "classic_swiss" << QStringLiteral("Digital Theme \u00B7 minimalist_led");
+        << "digital" << after(digital, u"neon_cyber"_s) << "classic_swiss"
+        << dig_rotation + after(digital, u"neon_cyber"_s);
     QTest::newRow("rotate analog, unknown key")
         << "rotate_analog"
         << "digital"
         << "neon_cyber"
         << "no_such_dial"
         << "analog"
-        << "neon_cyber"
-        << "quorvane_chronometer" << QStringLiteral("Analog Theme \u00B7 quorvane_chronometer");
+        << "neon_cyber" << analog.first() << ana_rotation + analog.first();
     QTest::newRow("rotate analog wraps")
         << "rotate_analog"
         << "analog"
-        << "neon_cyber"
-        << "blueprint"
-        << "analog"
-        << "neon_cyber"
-        << "quorvane_chronometer" << QStringLiteral("Analog Theme \u00B7 quorvane_chronometer");
+        << "neon_cyber" << analog.last() << "analog"
+        << "neon_cyber" << analog.first() << ana_rotation + analog.first();
     QTest::newRow("rotate all from digital")
         << "rotate_all"
         << "digital"
         << "neon_cyber"
         << "classic_swiss"
         << "analog"
-        << "neon_cyber"
-        << "modern_minimal" << QStringLiteral("Analog \u00B7 modern_minimal");
+        << "neon_cyber" << after(analog, u"classic_swiss"_s)
+        << QStringLiteral("Analog \u00B7 ") + after(analog, u"classic_swiss"_s);
     QTest::newRow("rotate all from analog")
         << "rotate_all"
         << "analog"
         << "neon_cyber"
         << "modern_minimal"
-        << "digital"
-        << "minimalist_led"
-        << "modern_minimal" << QStringLiteral("Digital \u00B7 minimalist_led");
+        << "digital" << after(digital, u"neon_cyber"_s) << "modern_minimal"
+        << QStringLiteral("Digital \u00B7 ") + after(digital, u"neon_cyber"_s);
     QTest::newRow("rotate all from another value")
         << "rotate_all"
         << ""
         << "glassmorphism"
         << "modern_minimal"
-        << "digital"
-        << "dark_oled"
-        << "modern_minimal" << QStringLiteral("Digital \u00B7 dark_oled");
+        << "digital" << after(digital, u"glassmorphism"_s) << "modern_minimal"
+        << QStringLiteral("Digital \u00B7 ") + after(digital, u"glassmorphism"_s);
     QTest::newRow("empty behaviour from digital") << ""
                                                   << "digital"
                                                   << "neon_cyber"
@@ -531,12 +532,12 @@ void TestAlertEngines::unchanged_themes_returned_as_passed() {
 
     next = HourlyAutoSwitchEngine::compute_next_state(QStringLiteral("analog"), QString(), unknown,
                                                       QStringLiteral("rotate_digital"));
-    QCOMPARE(next.digital_theme, QStringLiteral("quorvane_corporate"));
+    QCOMPARE(next.digital_theme, get_digital_theme_keys().first());
     QCOMPARE(next.analog_theme, unknown);
 
     next = HourlyAutoSwitchEngine::compute_next_state(QStringLiteral("digital"), QString(""),
                                                       QString(), QStringLiteral("rotate_analog"));
-    QCOMPARE(next.analog_theme, QStringLiteral("quorvane_chronometer"));
+    QCOMPARE(next.analog_theme, get_analog_theme_keys().first());
     QVERIFY(!next.digital_theme.isNull());
     QVERIFY(next.digital_theme.isEmpty());
 }
@@ -559,8 +560,8 @@ void TestAlertEngines::explicit_key_lists_data() {
     QTest::newRow("given list wins over the built-in one")
         << QStringList{"x", "neon_cyber", "classic_swiss"} << "neon_cyber"
         << "classic_swiss";
-    QTest::newRow("empty list means the built-in one") << QStringList{} << "retro_arcade"
-                                                       << "glassmorphism";
+    QTest::newRow("empty list means the built-in one")
+        << QStringList{} << "retro_arcade" << after(get_digital_theme_keys(), u"retro_arcade"_s);
 }
 
 // Each list is used for its own mode only: the other one holds nothing that could match.
@@ -589,48 +590,51 @@ void TestAlertEngines::explicit_key_lists() {
 }
 
 void TestAlertEngines::rotate_all_alternates_over_the_hours() {
-    struct Step {
-        const char* mode;
-        const char* digital;
-        const char* analog;
-    };
-    const Step expected[] = {
-        {"analog", "neon_cyber", "modern_minimal"},
-        {"digital", "minimalist_led", "modern_minimal"},
-        {"analog", "minimalist_led", "steampunk_gear"},
-        {"digital", "classic_segment", "steampunk_gear"},
+    const QStringList digital = get_digital_theme_keys();
+    const QStringList analog = get_analog_theme_keys();
+    const QString dig_1 = after(digital, u"neon_cyber"_s);
+    const QString ana_1 = after(analog, u"classic_swiss"_s);
+    const NextState expected[] = {
+        {u"analog"_s, u"neon_cyber"_s, ana_1, {}},
+        {u"digital"_s, dig_1, ana_1, {}},
+        {u"analog"_s, dig_1, after(analog, ana_1), {}},
+        {u"digital"_s, after(digital, dig_1), after(analog, ana_1), {}},
     };
 
     NextState state{QStringLiteral("digital"),
                     QStringLiteral("neon_cyber"),
                     QStringLiteral("classic_swiss"),
                     {}};
-    for (const Step& step : expected) {
+    for (const NextState& step : expected) {
         state = HourlyAutoSwitchEngine::compute_next_state(
             state.mode, state.digital_theme, state.analog_theme, QStringLiteral("rotate_all"));
-        QCOMPARE(state.mode, QString::fromLatin1(step.mode));
-        QCOMPARE(state.digital_theme, QString::fromLatin1(step.digital));
-        QCOMPARE(state.analog_theme, QString::fromLatin1(step.analog));
+        QCOMPARE(state.mode, step.mode);
+        QCOMPARE(state.digital_theme, step.digital_theme);
+        QCOMPARE(state.analog_theme, step.analog_theme);
     }
 }
 
-// Without key lists the rotation must walk the registries in their order.
+// Without key lists the rotation must walk the registries in their order, the last theme
+// wrapping to the first, whatever the number of themes of each.
 void TestAlertEngines::builtin_lists_follow_the_registries() {
     const QStringList digital = get_digital_theme_keys();
     const QStringList analog = get_analog_theme_keys();
-    QCOMPARE(digital.size(), 7);
-    QCOMPARE(analog.size(), 7);
+    QVERIFY(digital.size() > 1);
+    QVERIFY(analog.size() > 1);
 
     for (qsizetype i = 0; i < digital.size(); ++i) {
+        const QString kept = analog.at(i % analog.size());
         const NextState next = HourlyAutoSwitchEngine::compute_next_state(
-            QStringLiteral("digital"), digital.at(i), analog.at(i),
-            QStringLiteral("rotate_digital"));
+            QStringLiteral("digital"), digital.at(i), kept, QStringLiteral("rotate_digital"));
         QCOMPARE(next.digital_theme, digital.at((i + 1) % digital.size()));
+        QCOMPARE(next.analog_theme, kept);
     }
     for (qsizetype i = 0; i < analog.size(); ++i) {
+        const QString kept = digital.at(i % digital.size());
         const NextState next = HourlyAutoSwitchEngine::compute_next_state(
-            QStringLiteral("analog"), digital.at(i), analog.at(i), QStringLiteral("rotate_analog"));
+            QStringLiteral("analog"), kept, analog.at(i), QStringLiteral("rotate_analog"));
         QCOMPARE(next.analog_theme, analog.at((i + 1) % analog.size()));
+        QCOMPARE(next.digital_theme, kept);
     }
 }
 

@@ -342,8 +342,8 @@ void TestContextMenu::sub_menus_list_their_choices_in_order() {
     };
     const QStringList opacities = {QStringLiteral("100% Solid"), QStringLiteral("90%"),
                                    QStringLiteral("75%"), QStringLiteral("50% Translucent")};
-    QCOMPARE(digital.size(), 7);
-    QCOMPARE(analog.size(), 7);
+    QCOMPARE(digital.size(), get_digital_theme_keys().size());
+    QCOMPARE(analog.size(), get_analog_theme_keys().size());
 
     const std::tuple<QString, QString, QStringList> expected[] = {
         {kDigitalThemesMenu, kDigitalThemes, digital}, {kAnalogThemesMenu, kAnalogThemes, analog},
