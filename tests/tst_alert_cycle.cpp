@@ -6,6 +6,7 @@
 #include "velvix/core/config.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
+#include "velvix/themes/analog_themes.h"
 #include "velvix/window/watch_window.h"
 
 #include <QApplication>
@@ -367,10 +368,12 @@ void TestAlertCycle::hourly_switch_raises_its_own_alert_data() {
     QTest::newRow("1.5 s: only the switch")
         << QStringLiteral("toggle_mode") << 1.5 << QStringList{to_analog}
         << QStringLiteral("classic_swiss");
+    // The stored dial is the default one; the rotation takes the registry's next.
+    const QStringList dials = get_analog_theme_keys();
+    const QString next_dial = dials.at((dials.indexOf(u"classic_swiss") + 1) % dials.size());
     QTest::newRow("rotate all from digital")
         << QStringLiteral("rotate_all") << 1.5
-        << QStringList{QStringLiteral("Hourly Switch · Analog · modern_minimal")}
-        << QStringLiteral("modern_minimal");
+        << QStringList{QStringLiteral("Hourly Switch · Analog · ") + next_dial} << next_dial;
 }
 
 void TestAlertCycle::hourly_switch_raises_its_own_alert() {

@@ -393,7 +393,7 @@ void TestThemes::theme_labels() {
     QFETCH(QString, label);
 
     const QList<ThemeLabel> labels = analog ? get_analog_theme_names() : get_digital_theme_names();
-    QCOMPARE(labels.size(), 7);
+    QCOMPARE(labels.size(), analog ? kAnalogKeys.size() : kDigitalKeys.size());
     QCOMPARE(labels.at(index).first, key);
     QCOMPARE(labels.at(index).second, label);
 }
