@@ -14,6 +14,7 @@
 #include "bench_support.h"
 
 #include "velvix/alerts/alert_overlay.h"
+#include "velvix/alerts/alert_styles.h"
 #include "velvix/core/face_kind.h"
 #include "velvix/core/option_catalogues.h"
 #include "velvix/core/platform_choice.h"
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
     Bench bench;
 
     std::vector<Case> cases;
-    for (const auto& [style, option] : FLASH_ANIMATION_STYLES) {
+    for (const auto& [style, option] : ALERT_STYLES) {
         for (const QString& mode : {MODE_DIGITAL, MODE_ANALOG}) {
             for (const double scale : {1.0, 2.0}) {
                 const FaceKind kind = face_kind_of(mode);

@@ -2,11 +2,13 @@
 #include "support/test_home.h"
 
 #include "velvix/alerts/alert_geometry.h"
+#include "velvix/alerts/alert_styles.h"
 #include "velvix/core/face_kind.h"
 #include "velvix/core/option_catalogues.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/core/user_folders.h"
+#include "velvix/themes/analog_themes.h"
 #include "velvix/window/watch_window.h"
 
 #include <QApplication>
@@ -174,6 +176,8 @@ private slots:
     void schedule_decides_the_half_hour_data();
     void schedule_decides_the_half_hour();
     void disabled_alerts_still_switch_hourly();
+    void two_windows_each_take_the_mark_data();
+    void two_windows_each_take_the_mark();
     void running_alert_swallows_a_mark_data();
     void running_alert_swallows_a_mark();
     void hourly_switch_raises_its_own_alert_data();
@@ -202,8 +206,6 @@ private slots:
 
 void TestAlertCycle::init() {
     QVERIFY(remove_store_files());
-    IntervalAlertEngine::reset();
-    HourlyAutoSwitchEngine::reset();
 }
 
 void TestAlertCycle::top_of_the_hour_with_defaults_data() {
@@ -286,6 +288,42 @@ void TestAlertCycle::disabled_alerts_still_switch_hourly() {
     QCOMPARE(rig.reasons_for_ms(1000), QStringList());
 }
 
+void TestAlertCycle::two_windows_each_take_the_mark_data() {
+    QTest::addColumn<bool>("alerts_on");
+    QTest::addColumn<bool>("switch_on");
+    QTest::addColumn<QStringList>("reasons");
+    QTest::addColumn<QString>("mode");
+
+    QTest::newRow("interval alert")
+        << true << false << QStringList{QStringLiteral("Top of the Hour")} << "digital";
+    QTest::newRow("hourly switch") << false << true << QStringList() << "analog";
+}
+
+// Two gadgets on the same clock, the second ticking through the mark after the first: what one
+// reported must not keep the other from reporting it too.
+void TestAlertCycle::two_windows_each_take_the_mark() {
+    QFETCH(bool, alerts_on);
+    QFETCH(bool, switch_on);
+    QFETCH(QStringList, reasons);
+    QFETCH(QString, mode);
+
+    SettingsManager first_store;
+    SettingsManager second_store;
+    for (SettingsManager* store : {&first_store, &second_store}) {
+        store->set_held(settings::interval_flash_enabled, alerts_on);
+        store->set_held(settings::auto_switch_hourly, switch_on);
+    }
+    Rig first(first_store);
+    Rig second(second_store);
+    for (Rig* rig : {&first, &second}) {
+        rig->clocks.wall = at(14, 59, 59, 990);
+        QCOMPARE(rig->reasons_for_ms(1010), reasons);
+        QCOMPARE(
+            QString::fromStdString(rig->window.settings().held(settings::mode).get<std::string>()),
+            mode);
+    }
+}
+
 void TestAlertCycle::running_alert_swallows_a_mark_data() {
     QTest::addColumn<double>("duration");
     QTest::addColumn<double>("intensity");
@@ -332,10 +370,12 @@ void TestAlertCycle::hourly_switch_raises_its_own_alert_data() {
     QTest::newRow("1.5 s: only the switch")
         << QStringLiteral("toggle_mode") << 1.5 << QStringList{to_analog}
         << QStringLiteral("classic_swiss");
+    // The stored dial is the default one; the rotation takes the registry's next.
+    const QStringList dials = get_analog_theme_keys();
+    const QString next_dial = dials.at((dials.indexOf(u"classic_swiss") + 1) % dials.size());
     QTest::newRow("rotate all from digital")
         << QStringLiteral("rotate_all") << 1.5
-        << QStringList{QStringLiteral("Hourly Switch · Analog · modern_minimal")}
-        << QStringLiteral("modern_minimal");
+        << QStringList{QStringLiteral("Hourly Switch · Analog · ") + next_dial} << next_dial;
 }
 
 void TestAlertCycle::hourly_switch_raises_its_own_alert() {
@@ -438,7 +478,7 @@ void TestAlertCycle::intensity_zero_draws_nothing_data() {
     QTest::addColumn<QString>("style");
     QTest::addColumn<QString>("mode");
 
-    for (const auto& [style, option] : FLASH_ANIMATION_STYLES) {
+    for (const auto& [style, option] : ALERT_STYLES) {
         for (const QString& mode : {MODE_DIGITAL, MODE_ANALOG})
             QTest::addRow("%s, %s", qPrintable(style), qPrintable(mode)) << style << mode;
     }
@@ -493,7 +533,7 @@ void TestAlertCycle::overlay_restores_the_painter_data() {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<double>("progress");
 
-    for (const auto& [style, option] : FLASH_ANIMATION_STYLES) {
+    for (const auto& [style, option] : ALERT_STYLES) {
         QTest::addRow("%s, digital", qPrintable(style)) << style << MODE_DIGITAL << 0.35;
         QTest::addRow("%s, analog", qPrintable(style)) << style << MODE_ANALOG << 0.6;
         QTest::addRow("%s, other mode", qPrintable(style))

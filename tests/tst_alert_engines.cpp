@@ -13,6 +13,7 @@
 #include <optional>
 
 using namespace velvix;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -47,6 +48,11 @@ void compare_mark(const std::optional<QString>& actual, const QString& expected)
         QCOMPARE(*actual, expected);
 }
 
+// The key after `key` in `keys`, the last one wrapping to the first.
+QString after(const QStringList& keys, const QString& key) {
+    return keys.at((keys.indexOf(key) + 1) % keys.size());
+}
+
 const QString kBoth = QStringLiteral("hourly_and_half");
 const QString kHourlyOnly = QStringLiteral("hourly_only");
 
@@ -56,14 +62,12 @@ class TestAlertEngines : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
-
     void interval_marks_data();
     void interval_marks();
     void interval_mark_reported_once_in_its_second();
     void unreported_half_hour_leaves_latch_alone();
     void same_mark_next_day_reported_again();
-    void reset_forgets_the_latched_mark();
+    void engines_keep_their_own_latches();
 
     void hourly_marks_data();
     void hourly_marks();
@@ -86,11 +90,6 @@ private slots:
     void rotate_all_alternates_over_the_hours();
     void builtin_lists_follow_the_registries();
 };
-
-void TestAlertEngines::init() {
-    IntervalAlertEngine::reset();
-    HourlyAutoSwitchEngine::reset();
-}
 
 void TestAlertEngines::interval_marks_data() {
     QTest::addColumn<QTime>("time");
@@ -121,52 +120,64 @@ void TestAlertEngines::interval_marks() {
     QFETCH(QString, mode);
     QFETCH(QString, expected);
 
+    IntervalAlertEngine interval_engine;
+
     const TimeSnapshot s = at(time.hour(), time.minute(), time.second(), time.msec());
     compare_mark(IntervalAlertEngine::check_interval(s, mode), expected);
-    compare_mark(IntervalAlertEngine::should_trigger(s, mode), expected);
+    compare_mark(interval_engine.should_trigger(s, mode), expected);
 }
 
 void TestAlertEngines::interval_mark_reported_once_in_its_second() {
+    IntervalAlertEngine interval_engine;
     for (const int ms : tick_milliseconds()) {
         const TimeSnapshot s = at(10, 0, 0, ms);
         compare_mark(IntervalAlertEngine::check_interval(s), QStringLiteral("hourly"));
-        compare_mark(IntervalAlertEngine::should_trigger(s),
+        compare_mark(interval_engine.should_trigger(s),
                      ms == 0 ? QStringLiteral("hourly") : QString());
     }
 }
 
 void TestAlertEngines::unreported_half_hour_leaves_latch_alone() {
-    compare_mark(IntervalAlertEngine::should_trigger(at(10, 30), kHourlyOnly), QString());
-    compare_mark(IntervalAlertEngine::should_trigger(at(10, 30), kBoth),
-                 QStringLiteral("half_hourly"));
+    IntervalAlertEngine interval_engine;
+    compare_mark(interval_engine.should_trigger(at(10, 30), kHourlyOnly), QString());
+    compare_mark(interval_engine.should_trigger(at(10, 30), kBoth), QStringLiteral("half_hourly"));
 
-    IntervalAlertEngine::reset();
-    compare_mark(IntervalAlertEngine::should_trigger(at(10, 0), kHourlyOnly),
-                 QStringLiteral("hourly"));
-    compare_mark(IntervalAlertEngine::should_trigger(at(10, 30), kHourlyOnly), QString());
-    compare_mark(IntervalAlertEngine::should_trigger(at(10, 0, 0, 500), kHourlyOnly), QString());
+    IntervalAlertEngine hours_only;
+    compare_mark(hours_only.should_trigger(at(10, 0), kHourlyOnly), QStringLiteral("hourly"));
+    compare_mark(hours_only.should_trigger(at(10, 30), kHourlyOnly), QString());
+    compare_mark(hours_only.should_trigger(at(10, 0, 0, 500), kHourlyOnly), QString());
 }
 
 void TestAlertEngines::same_mark_next_day_reported_again() {
-    compare_mark(IntervalAlertEngine::should_trigger(at(wall(2026, 5, 5, 10, 0))),
+    IntervalAlertEngine interval_engine;
+    compare_mark(interval_engine.should_trigger(at(wall(2026, 5, 5, 10, 0))),
                  QStringLiteral("hourly"));
-    compare_mark(IntervalAlertEngine::should_trigger(at(wall(2026, 5, 5, 10, 30))),
+    compare_mark(interval_engine.should_trigger(at(wall(2026, 5, 5, 10, 30))),
                  QStringLiteral("half_hourly"));
-    compare_mark(IntervalAlertEngine::should_trigger(at(wall(2026, 5, 6, 10, 0))),
+    compare_mark(interval_engine.should_trigger(at(wall(2026, 5, 6, 10, 0))),
                  QStringLiteral("hourly"));
 }
 
-void TestAlertEngines::reset_forgets_the_latched_mark() {
-    compare_mark(IntervalAlertEngine::should_trigger(at(10, 0)), QStringLiteral("hourly"));
-    QVERIFY(HourlyAutoSwitchEngine::should_switch(at(10, 0)));
+// Two windows on one clock: each engine reports the mark once, whatever the other reported.
+void TestAlertEngines::engines_keep_their_own_latches() {
+    IntervalAlertEngine first_alerts;
+    HourlyAutoSwitchEngine first_switches;
+    compare_mark(first_alerts.should_trigger(at(10, 0)), QStringLiteral("hourly"));
+    QVERIFY(first_switches.should_switch(at(10, 0)));
 
-    IntervalAlertEngine::reset();
-    compare_mark(IntervalAlertEngine::should_trigger(at(10, 0, 0, 400)), QStringLiteral("hourly"));
-    QVERIFY(!HourlyAutoSwitchEngine::should_switch(at(10, 0, 0, 400)));
+    IntervalAlertEngine second_alerts;
+    compare_mark(second_alerts.should_trigger(at(10, 0, 0, 400)), QStringLiteral("hourly"));
+    QVERIFY(!first_switches.should_switch(at(10, 0, 0, 400)));
 
-    HourlyAutoSwitchEngine::reset();
-    QVERIFY(HourlyAutoSwitchEngine::should_switch(at(10, 0, 0, 800)));
-    compare_mark(IntervalAlertEngine::should_trigger(at(10, 0, 0, 800)), QString());
+    HourlyAutoSwitchEngine second_switches;
+    QVERIFY(second_switches.should_switch(at(10, 0, 0, 800)));
+    compare_mark(first_alerts.should_trigger(at(10, 0, 0, 800)), QString());
+    compare_mark(second_alerts.should_trigger(at(10, 0, 0, 800)), QString());
+    QVERIFY(!second_switches.should_switch(at(10, 0, 0, 900)));
+
+    // The next mark is new to both.
+    compare_mark(first_alerts.should_trigger(at(10, 30)), QStringLiteral("half_hourly"));
+    compare_mark(second_alerts.should_trigger(at(10, 30)), QStringLiteral("half_hourly"));
 }
 
 void TestAlertEngines::hourly_marks_data() {
@@ -185,18 +196,21 @@ void TestAlertEngines::hourly_marks() {
     QFETCH(QTime, time);
     QFETCH(bool, expected);
 
+    HourlyAutoSwitchEngine switch_engine;
+
     const TimeSnapshot s = at(time.hour(), time.minute(), time.second(), time.msec());
     QCOMPARE(HourlyAutoSwitchEngine::check_hourly(s), expected);
-    QCOMPARE(HourlyAutoSwitchEngine::should_switch(s), expected);
+    QCOMPARE(switch_engine.should_switch(s), expected);
 }
 
 void TestAlertEngines::switch_reported_once_per_hour() {
+    HourlyAutoSwitchEngine switch_engine;
     for (const int ms : tick_milliseconds()) {
         QVERIFY(HourlyAutoSwitchEngine::check_hourly(at(10, 0, 0, ms)));
-        QCOMPARE(HourlyAutoSwitchEngine::should_switch(at(10, 0, 0, ms)), ms == 0);
+        QCOMPARE(switch_engine.should_switch(at(10, 0, 0, ms)), ms == 0);
     }
-    QVERIFY(!HourlyAutoSwitchEngine::should_switch(at(10, 30)));
-    QVERIFY(HourlyAutoSwitchEngine::should_switch(at(11, 0)));
+    QVERIFY(!switch_engine.should_switch(at(10, 30)));
+    QVERIFY(switch_engine.should_switch(at(11, 0)));
 }
 
 void TestAlertEngines::mark_after_the_latched_one_data() {
@@ -219,22 +233,27 @@ void TestAlertEngines::mark_after_the_latched_one() {
     QFETCH(QString, interval);
     QFETCH(bool, switched);
 
-    const TimeSnapshot latched = at(wall(2026, 5, 5, 10, 0));
-    compare_mark(IntervalAlertEngine::should_trigger(latched), QStringLiteral("hourly"));
-    QVERIFY(HourlyAutoSwitchEngine::should_switch(latched));
+    IntervalAlertEngine interval_engine;
+    HourlyAutoSwitchEngine switch_engine;
 
-    compare_mark(IntervalAlertEngine::should_trigger(at(later)), interval);
-    QCOMPARE(HourlyAutoSwitchEngine::should_switch(at(later)), switched);
+    const TimeSnapshot latched = at(wall(2026, 5, 5, 10, 0));
+    compare_mark(interval_engine.should_trigger(latched), QStringLiteral("hourly"));
+    QVERIFY(switch_engine.should_switch(latched));
+
+    compare_mark(interval_engine.should_trigger(at(later)), interval);
+    QCOMPARE(switch_engine.should_switch(at(later)), switched);
 }
 
 void TestAlertEngines::latches_are_independent() {
-    compare_mark(IntervalAlertEngine::should_trigger(at(10, 0)), QStringLiteral("hourly"));
-    QVERIFY(HourlyAutoSwitchEngine::should_switch(at(10, 0)));
-    compare_mark(IntervalAlertEngine::should_trigger(at(10, 0, 0, 16)), QString());
-    QVERIFY(!HourlyAutoSwitchEngine::should_switch(at(10, 0, 0, 16)));
+    IntervalAlertEngine interval_engine;
+    HourlyAutoSwitchEngine switch_engine;
+    compare_mark(interval_engine.should_trigger(at(10, 0)), QStringLiteral("hourly"));
+    QVERIFY(switch_engine.should_switch(at(10, 0)));
+    compare_mark(interval_engine.should_trigger(at(10, 0, 0, 16)), QString());
+    QVERIFY(!switch_engine.should_switch(at(10, 0, 0, 16)));
 
-    QVERIFY(HourlyAutoSwitchEngine::should_switch(at(11, 0)));
-    compare_mark(IntervalAlertEngine::should_trigger(at(11, 0)), QStringLiteral("hourly"));
+    QVERIFY(switch_engine.should_switch(at(11, 0)));
+    compare_mark(interval_engine.should_trigger(at(11, 0)), QStringLiteral("hourly"));
 }
 
 void TestAlertEngines::mark_passed_between_two_ticks_data() {
@@ -280,23 +299,28 @@ void TestAlertEngines::mark_passed_between_two_ticks() {
     QFETCH(QString, interval);
     QFETCH(bool, switched);
 
-    compare_mark(IntervalAlertEngine::should_trigger(at(now), schedule, at(previous)), interval);
-    QCOMPARE(HourlyAutoSwitchEngine::should_switch(at(now), at(previous)), switched);
+    IntervalAlertEngine interval_engine;
+    HourlyAutoSwitchEngine switch_engine;
+
+    compare_mark(interval_engine.should_trigger(at(now), schedule, at(previous)), interval);
+    QCOMPARE(switch_engine.should_switch(at(now), at(previous)), switched);
     // Reported once: the next tick, inside the same minute, reports nothing.
     const QDateTime next = now.addMSecs(16);
-    compare_mark(IntervalAlertEngine::should_trigger(at(next), schedule, at(now)), QString());
-    QVERIFY(!HourlyAutoSwitchEngine::should_switch(at(next), at(now)));
+    compare_mark(interval_engine.should_trigger(at(next), schedule, at(now)), QString());
+    QVERIFY(!switch_engine.should_switch(at(next), at(now)));
 }
 
 void TestAlertEngines::clock_set_back_never_repeats_a_mark() {
+    IntervalAlertEngine interval_engine;
+    HourlyAutoSwitchEngine switch_engine;
     QDateTime now = wall(2026, 5, 5, 9, 59).addSecs(59);
     std::optional<TimeSnapshot> previous;
     int alerts = 0;
     int switches = 0;
     const auto run_for = [&](int seconds) {
         for (int ms = 0; ms < seconds * 1000; ms += 16) {
-            alerts += IntervalAlertEngine::should_trigger(at(now), kBoth, previous) ? 1 : 0;
-            switches += HourlyAutoSwitchEngine::should_switch(at(now), previous) ? 1 : 0;
+            alerts += interval_engine.should_trigger(at(now), kBoth, previous) ? 1 : 0;
+            switches += switch_engine.should_switch(at(now), previous) ? 1 : 0;
             previous = at(now);
             now = now.addMSecs(16);
         }
@@ -313,7 +337,7 @@ void TestAlertEngines::clock_set_back_never_repeats_a_mark() {
     run_for(5);
     QCOMPARE(alerts, 2);
     QCOMPARE(switches, 1);
-    QVERIFY(HourlyAutoSwitchEngine::should_switch(at(wall(2026, 5, 5, 11, 0))));
+    QVERIFY(switch_engine.should_switch(at(wall(2026, 5, 5, 11, 0))));
 }
 
 void TestAlertEngines::berlin_daylight_saving_days_data() {
@@ -346,6 +370,9 @@ void TestAlertEngines::berlin_daylight_saving_days() {
     QFETCH(QStringList, alerts);
     QFETCH(QStringList, switches);
 
+    IntervalAlertEngine interval_engine;
+    HourlyAutoSwitchEngine switch_engine;
+
     const QTimeZone berlin("Europe/Berlin");
     QVERIFY(berlin.isValid());
     const QDateTime start = QDateTime(day, QTime(0, 0), berlin).addSecs(-5);
@@ -356,9 +383,9 @@ void TestAlertEngines::berlin_daylight_saving_days() {
     for (QDateTime instant = start; instant < end; instant = instant.addMSecs(700)) {
         const TimeSnapshot now = at(instant.toTimeZone(berlin));
         const QString shown = QTime(now.hour_24, now.minute).toString(QStringLiteral("HH:mm"));
-        if (IntervalAlertEngine::should_trigger(now, kBoth, previous))
+        if (interval_engine.should_trigger(now, kBoth, previous))
             seen_alerts << shown;
-        if (HourlyAutoSwitchEngine::should_switch(now, previous))
+        if (switch_engine.should_switch(now, previous))
             seen_switches << shown;
         previous = now;
     }
@@ -400,62 +427,57 @@ void TestAlertEngines::next_state_data() {
                                                << "neon_cyber"
                                                << "classic_swiss"
                                                << "Switched to Digital Mode";
+    // The rotations follow the registries: the theme after the current one, the last
+    // wrapping to the first.
+    const QStringList digital = get_digital_theme_keys();
+    const QStringList analog = get_analog_theme_keys();
+    const QString dig_rotation = QStringLiteral("Digital Theme \u00B7 ");
+    const QString ana_rotation = QStringLiteral("Analog Theme \u00B7 ");
     QTest::newRow("rotate digital wraps, from analog")
         << "rotate_digital"
-        << "analog"
-        << "dark_oled"
-        << "classic_swiss"
-        << "digital"
-        << "quorvane_corporate"
-        << "classic_swiss" << QStringLiteral("Digital Theme \u00B7 quorvane_corporate");
+        << "analog" << digital.last() << "classic_swiss"
+        << "digital" << digital.first() << "classic_swiss" << dig_rotation + digital.first();
     QTest::newRow("rotate digital, from digital")
         << "rotate_digital"
         << "digital"
         << "neon_cyber"
         << "classic_swiss"
-        << "digital"
-        << "minimalist_led"
-        << "classic_swiss" << QStringLiteral("Digital Theme \u00B7 minimalist_led");
+        << "digital" << after(digital, u"neon_cyber"_s) << "classic_swiss"
+        << dig_rotation + after(digital, u"neon_cyber"_s);
     QTest::newRow("rotate analog, unknown key")
         << "rotate_analog"
         << "digital"
         << "neon_cyber"
         << "no_such_dial"
         << "analog"
-        << "neon_cyber"
-        << "quorvane_chronometer" << QStringLiteral("Analog Theme \u00B7 quorvane_chronometer");
+        << "neon_cyber" << analog.first() << ana_rotation + analog.first();
     QTest::newRow("rotate analog wraps")
         << "rotate_analog"
         << "analog"
-        << "neon_cyber"
-        << "blueprint"
-        << "analog"
-        << "neon_cyber"
-        << "quorvane_chronometer" << QStringLiteral("Analog Theme \u00B7 quorvane_chronometer");
+        << "neon_cyber" << analog.last() << "analog"
+        << "neon_cyber" << analog.first() << ana_rotation + analog.first();
     QTest::newRow("rotate all from digital")
         << "rotate_all"
         << "digital"
         << "neon_cyber"
         << "classic_swiss"
         << "analog"
-        << "neon_cyber"
-        << "modern_minimal" << QStringLiteral("Analog \u00B7 modern_minimal");
+        << "neon_cyber" << after(analog, u"classic_swiss"_s)
+        << QStringLiteral("Analog \u00B7 ") + after(analog, u"classic_swiss"_s);
     QTest::newRow("rotate all from analog")
         << "rotate_all"
         << "analog"
         << "neon_cyber"
         << "modern_minimal"
-        << "digital"
-        << "minimalist_led"
-        << "modern_minimal" << QStringLiteral("Digital \u00B7 minimalist_led");
+        << "digital" << after(digital, u"neon_cyber"_s) << "modern_minimal"
+        << QStringLiteral("Digital \u00B7 ") + after(digital, u"neon_cyber"_s);
     QTest::newRow("rotate all from another value")
         << "rotate_all"
         << ""
         << "glassmorphism"
         << "modern_minimal"
-        << "digital"
-        << "dark_oled"
-        << "modern_minimal" << QStringLiteral("Digital \u00B7 dark_oled");
+        << "digital" << after(digital, u"glassmorphism"_s) << "modern_minimal"
+        << QStringLiteral("Digital \u00B7 ") + after(digital, u"glassmorphism"_s);
     QTest::newRow("empty behaviour from digital") << ""
                                                   << "digital"
                                                   << "neon_cyber"
@@ -510,12 +532,12 @@ void TestAlertEngines::unchanged_themes_returned_as_passed() {
 
     next = HourlyAutoSwitchEngine::compute_next_state(QStringLiteral("analog"), QString(), unknown,
                                                       QStringLiteral("rotate_digital"));
-    QCOMPARE(next.digital_theme, QStringLiteral("quorvane_corporate"));
+    QCOMPARE(next.digital_theme, get_digital_theme_keys().first());
     QCOMPARE(next.analog_theme, unknown);
 
     next = HourlyAutoSwitchEngine::compute_next_state(QStringLiteral("digital"), QString(""),
                                                       QString(), QStringLiteral("rotate_analog"));
-    QCOMPARE(next.analog_theme, QStringLiteral("quorvane_chronometer"));
+    QCOMPARE(next.analog_theme, get_analog_theme_keys().first());
     QVERIFY(!next.digital_theme.isNull());
     QVERIFY(next.digital_theme.isEmpty());
 }
@@ -538,8 +560,8 @@ void TestAlertEngines::explicit_key_lists_data() {
     QTest::newRow("given list wins over the built-in one")
         << QStringList{"x", "neon_cyber", "classic_swiss"} << "neon_cyber"
         << "classic_swiss";
-    QTest::newRow("empty list means the built-in one") << QStringList{} << "retro_arcade"
-                                                       << "glassmorphism";
+    QTest::newRow("empty list means the built-in one")
+        << QStringList{} << "retro_arcade" << after(get_digital_theme_keys(), u"retro_arcade"_s);
 }
 
 // Each list is used for its own mode only: the other one holds nothing that could match.
@@ -568,48 +590,51 @@ void TestAlertEngines::explicit_key_lists() {
 }
 
 void TestAlertEngines::rotate_all_alternates_over_the_hours() {
-    struct Step {
-        const char* mode;
-        const char* digital;
-        const char* analog;
-    };
-    const Step expected[] = {
-        {"analog", "neon_cyber", "modern_minimal"},
-        {"digital", "minimalist_led", "modern_minimal"},
-        {"analog", "minimalist_led", "steampunk_gear"},
-        {"digital", "classic_segment", "steampunk_gear"},
+    const QStringList digital = get_digital_theme_keys();
+    const QStringList analog = get_analog_theme_keys();
+    const QString dig_1 = after(digital, u"neon_cyber"_s);
+    const QString ana_1 = after(analog, u"classic_swiss"_s);
+    const NextState expected[] = {
+        {u"analog"_s, u"neon_cyber"_s, ana_1, {}},
+        {u"digital"_s, dig_1, ana_1, {}},
+        {u"analog"_s, dig_1, after(analog, ana_1), {}},
+        {u"digital"_s, after(digital, dig_1), after(analog, ana_1), {}},
     };
 
     NextState state{QStringLiteral("digital"),
                     QStringLiteral("neon_cyber"),
                     QStringLiteral("classic_swiss"),
                     {}};
-    for (const Step& step : expected) {
+    for (const NextState& step : expected) {
         state = HourlyAutoSwitchEngine::compute_next_state(
             state.mode, state.digital_theme, state.analog_theme, QStringLiteral("rotate_all"));
-        QCOMPARE(state.mode, QString::fromLatin1(step.mode));
-        QCOMPARE(state.digital_theme, QString::fromLatin1(step.digital));
-        QCOMPARE(state.analog_theme, QString::fromLatin1(step.analog));
+        QCOMPARE(state.mode, step.mode);
+        QCOMPARE(state.digital_theme, step.digital_theme);
+        QCOMPARE(state.analog_theme, step.analog_theme);
     }
 }
 
-// Without key lists the rotation must walk the registries in their order.
+// Without key lists the rotation must walk the registries in their order, the last theme
+// wrapping to the first, whatever the number of themes of each.
 void TestAlertEngines::builtin_lists_follow_the_registries() {
     const QStringList digital = get_digital_theme_keys();
     const QStringList analog = get_analog_theme_keys();
-    QCOMPARE(digital.size(), 7);
-    QCOMPARE(analog.size(), 7);
+    QVERIFY(digital.size() > 1);
+    QVERIFY(analog.size() > 1);
 
     for (qsizetype i = 0; i < digital.size(); ++i) {
+        const QString kept = analog.at(i % analog.size());
         const NextState next = HourlyAutoSwitchEngine::compute_next_state(
-            QStringLiteral("digital"), digital.at(i), analog.at(i),
-            QStringLiteral("rotate_digital"));
+            QStringLiteral("digital"), digital.at(i), kept, QStringLiteral("rotate_digital"));
         QCOMPARE(next.digital_theme, digital.at((i + 1) % digital.size()));
+        QCOMPARE(next.analog_theme, kept);
     }
     for (qsizetype i = 0; i < analog.size(); ++i) {
+        const QString kept = digital.at(i % digital.size());
         const NextState next = HourlyAutoSwitchEngine::compute_next_state(
-            QStringLiteral("analog"), digital.at(i), analog.at(i), QStringLiteral("rotate_analog"));
+            QStringLiteral("analog"), kept, analog.at(i), QStringLiteral("rotate_analog"));
         QCOMPARE(next.analog_theme, analog.at((i + 1) % analog.size()));
+        QCOMPARE(next.digital_theme, kept);
     }
 }
 

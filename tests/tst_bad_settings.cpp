@@ -84,10 +84,6 @@ private slots:
 
 void TestBadSettings::init() {
     QVERIFY(wipe_stores());
-    // Every row reaches the top of the hour, so each one runs an alert and, where it is on,
-    // the hourly switch.
-    IntervalAlertEngine::reset();
-    HourlyAutoSwitchEngine::reset();
 }
 
 void TestBadSettings::window_survives_hand_edited_values_data() {

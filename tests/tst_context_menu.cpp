@@ -1,6 +1,7 @@
 #include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
+#include "velvix/alerts/alert_styles.h"
 #include "velvix/core/identity.h"
 #include "velvix/core/option_catalogues.h"
 #include "velvix/core/settings_manager.h"
@@ -307,7 +308,7 @@ void TestContextMenu::entries_in_order() {
           << QStringLiteral("action_show_date") << QStringLiteral("action_always_on_top")
           << QStringLiteral("action_locked_position")
           << QStringLiteral("action_interval_flash_enabled") << kAlertStylesMenu;
-    for (const auto& style : FLASH_ANIMATION_STYLES)
+    for (const auto& style : ALERT_STYLES)
         names << QStringLiteral("action_flash_style_") + style.first;
     names << QStringLiteral("action_preview_alert") << kGadgetSizeMenu
           << QStringLiteral("action_scale_80") << QStringLiteral("action_scale_100")
@@ -333,12 +334,9 @@ void TestContextMenu::sub_menus_list_their_choices_in_order() {
     QStringList analog;
     for (const auto& theme : get_analog_theme_names())
         analog << theme.second;
-    const QStringList styles = {
-        QStringLiteral("🌈 Aurora Perimeter Sweep (Laser Glow)"),
-        QStringLiteral("💫 Luxury Particle Sparkle Fountain"),
-        QStringLiteral("⚡ Ambient Breathing Halo & Beacon"),
-        QStringLiteral("🧬 Holographic Laser Scan Sweep"),
-    };
+    QStringList styles;
+    for (const auto& style : ALERT_STYLES)
+        styles << style.second.name;
     const QStringList sizes = {
         QStringLiteral("Compact (80%)"),      QStringLiteral("Normal (100%)"),
         QStringLiteral("Medium (125%)"),      QStringLiteral("Large (150%)"),
@@ -346,8 +344,8 @@ void TestContextMenu::sub_menus_list_their_choices_in_order() {
     };
     const QStringList opacities = {QStringLiteral("100% Solid"), QStringLiteral("90%"),
                                    QStringLiteral("75%"), QStringLiteral("50% Translucent")};
-    QCOMPARE(digital.size(), 7);
-    QCOMPARE(analog.size(), 7);
+    QCOMPARE(digital.size(), get_digital_theme_keys().size());
+    QCOMPARE(analog.size(), get_analog_theme_keys().size());
 
     const std::tuple<QString, QString, QStringList> expected[] = {
         {kDigitalThemesMenu, kDigitalThemes, digital}, {kAnalogThemesMenu, kAnalogThemes, analog},
@@ -691,13 +689,13 @@ void TestContextMenu::theme_entries_store_and_switch_mode_about_the_centre() {
 
 void TestContextMenu::style_entries_store_and_preview_even_with_alerts_off_data() {
     QTest::addColumn<QString>("key");
-    for (const auto& style : FLASH_ANIMATION_STYLES)
+    for (const auto& style : ALERT_STYLES)
         QTest::newRow(qPrintable(style.first)) << style.first;
 }
 
 void TestContextMenu::style_entries_store_and_preview_even_with_alerts_off() {
     QFETCH(QString, key);
-    const QString name = FLASH_ANIMATION_STYLES.find(key)->name;
+    const QString name = ALERT_STYLES.find(key)->name;
 
     SettingsManager store;
     store.set_held(settings::interval_flash_enabled, false);

@@ -1,6 +1,7 @@
 #include "support/test_home.h"
 #include "support/tool_run.h"
 
+#include "velvix/alerts/alert_styles.h"
 #include "velvix/core/face_kind.h"
 #include "velvix/core/option_catalogues.h"
 #include "velvix/themes/analog_themes.h"
@@ -60,8 +61,7 @@ QSize expected_alert_size(const QString& file_name) {
         QStringLiteral("^([a-z_]+)-(digital|analog)-([0-9]+)\\.png$"));
     static const QRegularExpression palette_pattern(QStringLiteral("^palette-([a-z_]+)\\.png$"));
     const QRegularExpressionMatch style_match = style_pattern.match(file_name);
-    if (style_match.hasMatch() &&
-        velvix::FLASH_ANIMATION_STYLES.contains(style_match.captured(1))) {
+    if (style_match.hasMatch() && velvix::ALERT_STYLES.contains(style_match.captured(1))) {
         if (style_match.captured(2) == QLatin1String("digital"))
             return {velvix::DIGITAL_BASE_WIDTH, velvix::DIGITAL_BASE_HEIGHT};
         return {velvix::ANALOG_BASE_WIDTH, velvix::ANALOG_BASE_HEIGHT};
@@ -192,7 +192,7 @@ void TestGalleryTool::size_sheets() {
 
 void TestGalleryTool::writes_every_alert_frame() {
     const QDir alerts = alerts_dir();
-    for (const auto& [style, record] : velvix::FLASH_ANIMATION_STYLES) {
+    for (const auto& [style, record] : velvix::ALERT_STYLES) {
         for (const QString& mode : kModes) {
             for (const int percent : kAlertPercents) {
                 const QString name = alert_file(style, mode, percent);
@@ -231,12 +231,12 @@ void TestGalleryTool::alert_frames_differ_data() {
     for (const QString& mode : kModes) {
         for (const int percent : kAlertPercents) {
             QStringList files;
-            for (const auto& [style, record] : velvix::FLASH_ANIMATION_STYLES)
+            for (const auto& [style, record] : velvix::ALERT_STYLES)
                 files.append(alert_file(style, mode, percent));
             QTest::addRow("styles, %s at %d %%", qPrintable(mode), percent) << files;
         }
     }
-    for (const auto& [style, record] : velvix::FLASH_ANIMATION_STYLES) {
+    for (const auto& [style, record] : velvix::ALERT_STYLES) {
         for (const QString& mode : kModes) {
             QStringList files;
             for (const int percent : kAlertPercents)
@@ -273,8 +273,8 @@ void TestGalleryTool::alert_sheet() {
     QVERIFY2(!sheet.isNull(), "alerts.png is not a readable image");
     // A row of three steps over each face, one row per style and one of palettes below.
     QVERIFY(sheet.width() > 3 * (velvix::DIGITAL_BASE_WIDTH + velvix::ANALOG_BASE_WIDTH));
-    QVERIFY(sheet.height() > velvix::FLASH_ANIMATION_STYLES.size() * velvix::ANALOG_BASE_HEIGHT +
-                                 velvix::DIGITAL_BASE_HEIGHT);
+    QVERIFY(sheet.height() >
+            velvix::ALERT_STYLES.size() * velvix::ANALOG_BASE_HEIGHT + velvix::DIGITAL_BASE_HEIGHT);
     QCOMPARE(qAlpha(sheet.pixel(0, 0)), 255);
     QCOMPARE(qAlpha(sheet.pixel(sheet.width() - 1, sheet.height() - 1)), 255);
 }

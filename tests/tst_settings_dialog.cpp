@@ -2,6 +2,7 @@
 #include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
+#include "velvix/alerts/alert_styles.h"
 #include "velvix/core/asset_paths.h"
 #include "velvix/core/face_kind.h"
 #include "velvix/core/identity.h"
@@ -298,9 +299,7 @@ void TestSettingsDialog::combos_carry_catalogue_keys_in_order() {
         {"combo_auto_mode",
          {"toggle_mode", "rotate_all", "rotate_digital", "rotate_analog"},
          catalogue_names(AUTO_SWITCH_OPTIONS)},
-        {"combo_flash_style",
-         {"aurora_sweep", "particle_sparkles", "breathing_halo", "holographic_scan"},
-         catalogue_names(FLASH_ANIMATION_STYLES)},
+        {"combo_flash_style", ALERT_STYLES.keys(), catalogue_names(ALERT_STYLES)},
         {"combo_interval_mode",
          {"hourly_and_half", "hourly_only"},
          {"Top of the Hour & Half-Hour (:00 and :30)", "Top of the Hour Only (:00)"}},
@@ -314,8 +313,9 @@ void TestSettingsDialog::combos_carry_catalogue_keys_in_order() {
         QCOMPARE(item_keys(combo), combo_expected.keys);
         QCOMPARE(item_texts(combo), combo_expected.texts);
     }
-    QCOMPARE(get_digital_theme_keys().size(), 7);
-    QCOMPARE(get_analog_theme_keys().size(), 7);
+    // The theme combos above were compared with the registries, which must not be empty.
+    QVERIFY(!get_digital_theme_keys().isEmpty());
+    QVERIFY(!get_analog_theme_keys().isEmpty());
 }
 
 void TestSettingsDialog::defaults_load_as_stored() {

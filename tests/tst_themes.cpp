@@ -393,7 +393,7 @@ void TestThemes::theme_labels() {
     QFETCH(QString, label);
 
     const QList<ThemeLabel> labels = analog ? get_analog_theme_names() : get_digital_theme_names();
-    QCOMPARE(labels.size(), 7);
+    QCOMPARE(labels.size(), analog ? kAnalogKeys.size() : kDigitalKeys.size());
     QCOMPARE(labels.at(index).first, key);
     QCOMPARE(labels.at(index).second, label);
 }
@@ -465,40 +465,25 @@ void TestThemes::flash_palettes() {
 }
 
 void TestThemes::named_options_data() {
-    QTest::addColumn<bool>("auto_switch");
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("style aurora_sweep")
-        << false << 0 << u"aurora_sweep"_s
-        << cp({0x1F308}) + u" Aurora Perimeter Sweep (Laser Glow)"_s;
-    QTest::newRow("style particle_sparkles")
-        << false << 1 << u"particle_sparkles"_s
-        << cp({0x1F4AB}) + u" Luxury Particle Sparkle Fountain"_s;
-    QTest::newRow("style breathing_halo") << false << 2 << u"breathing_halo"_s
-                                          << cp({0x26A1}) + u" Ambient Breathing Halo & Beacon"_s;
-    QTest::newRow("style holographic_scan") << false << 3 << u"holographic_scan"_s
-                                            << cp({0x1F9EC}) + u" Holographic Laser Scan Sweep"_s;
-
     QTest::newRow("auto_switch toggle_mode")
-        << true << 0 << u"toggle_mode"_s << cp({0x1F504}) + u" Alternate Digital & Analog Modes"_s;
+        << 0 << u"toggle_mode"_s << cp({0x1F504}) + u" Alternate Digital & Analog Modes"_s;
     QTest::newRow("auto_switch rotate_all")
-        << true << 1 << u"rotate_all"_s << cp({0x1F3A8}) + u" Cycle All Digital & Analog Themes"_s;
+        << 1 << u"rotate_all"_s << cp({0x1F3A8}) + u" Cycle All Digital & Analog Themes"_s;
     QTest::newRow("auto_switch rotate_digital")
-        << true << 2 << u"rotate_digital"_s << cp({0x1F522}) + u" Cycle Digital Themes Hourly"_s;
+        << 2 << u"rotate_digital"_s << cp({0x1F522}) + u" Cycle Digital Themes Hourly"_s;
     QTest::newRow("auto_switch rotate_analog keeps U+FE0F")
-        << true << 3 << u"rotate_analog"_s
-        << cp({0x23F1, 0xFE0F}) + u" Cycle Analog Themes Hourly"_s;
+        << 3 << u"rotate_analog"_s << cp({0x23F1, 0xFE0F}) + u" Cycle Analog Themes Hourly"_s;
 }
 
 void TestThemes::named_options() {
-    QFETCH(bool, auto_switch);
     QFETCH(int, index);
     QFETCH(QString, key);
 
-    const Catalogue<NamedOption>& catalogue =
-        auto_switch ? AUTO_SWITCH_OPTIONS : FLASH_ANIMATION_STYLES;
+    const Catalogue<NamedOption>& catalogue = AUTO_SWITCH_OPTIONS;
     QCOMPARE(catalogue.size(), 4);
     const auto& [entry_key, option] = catalogue.at(index);
     QCOMPARE(entry_key, key);
@@ -514,8 +499,6 @@ void TestThemes::settings_defaults_are_first_entries_data() {
 
     QTest::newRow("flash_color") << u"flash_color"_s << u"quorvane_glow"_s
                                  << FLASH_COLOR_PALETTES.at(0).first;
-    QTest::newRow("flash_style") << u"flash_style"_s << u"aurora_sweep"_s
-                                 << FLASH_ANIMATION_STYLES.at(0).first;
     QTest::newRow("auto_switch_mode")
         << u"auto_switch_mode"_s << u"toggle_mode"_s << AUTO_SWITCH_OPTIONS.at(0).first;
 }

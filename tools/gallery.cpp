@@ -10,6 +10,7 @@
 // <output-folder>/alerts/palette-<palette>.png.
 
 #include "velvix/alerts/alert_overlay.h"
+#include "velvix/alerts/alert_styles.h"
 #include "velvix/core/face_kind.h"
 #include "velvix/core/option_catalogues.h"
 #include "velvix/core/platform_choice.h"
@@ -278,7 +279,7 @@ private:
 
 // One section per style: each row holds the three steps over the digital card, then over the
 // analog dial.
-SheetSection style_section(AlertStudio& studio, const QString& style_key, const NamedOption& style,
+SheetSection style_section(AlertStudio& studio, const QString& style_key, const AlertStyle& style,
                            const TimeSnapshot& snapshot) {
     SheetSection section{style.name + QStringLiteral(" · ") + studio.badge(snapshot), {}};
     for (const FaceKind mode : {FaceKind::Digital, FaceKind::Analog}) {
@@ -292,7 +293,7 @@ SheetSection style_section(AlertStudio& studio, const QString& style_key, const 
 }
 
 SheetSection palette_section(AlertStudio& studio, const TimeSnapshot& snapshot) {
-    const NamedOption* style = FLASH_ANIMATION_STYLES.find(PALETTE_STYLE);
+    const AlertStyle* style = ALERT_STYLES.find(PALETTE_STYLE);
     SheetSection section{QStringLiteral("Glow palettes · ") + style->name + QStringLiteral(" at ") +
                              progress_text(PALETTE_STEP),
                          {}};
@@ -308,7 +309,7 @@ SheetSection palette_section(AlertStudio& studio, const TimeSnapshot& snapshot) 
 QList<SheetSection> alert_sections(const TimeSnapshot& snapshot) {
     AlertStudio studio;
     QList<SheetSection> sections;
-    for (const auto& [key, style] : FLASH_ANIMATION_STYLES)
+    for (const auto& [key, style] : ALERT_STYLES)
         sections.append(style_section(studio, key, style, snapshot));
     sections.append(palette_section(studio, snapshot));
     return sections;

@@ -3,7 +3,6 @@
 #include "support/test_home.h"
 
 #include "velvix/core/settings_manager.h"
-#include "velvix/core/time_engine.h"
 #include "velvix/core/user_folders.h"
 #include "velvix/faces/font_substitutes.h"
 #include "velvix/window/watch_window.h"
@@ -53,10 +52,6 @@ void initialise() {
 }
 
 void load_and_show() {
-    // The engines latch each mark once per process; every input starts from the same state.
-    IntervalAlertEngine::reset();
-    HourlyAutoSwitchEngine::reset();
-
     SettingsManager sm;
     require_every_key(sm.all(), "the loaded map");
 

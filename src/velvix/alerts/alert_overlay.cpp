@@ -1,5 +1,6 @@
 #include "velvix/alerts/alert_overlay.h"
 
+#include "velvix/alerts/alert_styles.h"
 #include "velvix/alerts/held_alert.h"
 #include "velvix/core/option_catalogues.h"
 #include "velvix/faces/colour_alpha.h"
@@ -94,14 +95,7 @@ void paint_alert_overlay(QPainter& painter, const QRectF& rect, const AlertLook&
         return;
 
     const PainterStateGuard guard(painter);
-    if (look.style == u"particle_sparkles")
-        paint_particle_sparkles(painter, rect, look, face);
-    else if (look.style == u"breathing_halo")
-        paint_breathing_halo(painter, rect, look, face);
-    else if (look.style == u"holographic_scan")
-        paint_holographic_scan(painter, rect, look, face);
-    else
-        paint_aurora_sweep(painter, rect, look, face);
+    alert_style_or_default(look.style).paint(painter, rect, look, face);
     paint_alert_badge(painter, rect, look, face, badge_text);
 }
 

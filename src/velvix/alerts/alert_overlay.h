@@ -14,7 +14,7 @@ class HeldAlert;
 
 // Everything an alert frame depends on besides the face it is drawn over and the badge text.
 struct AlertLook {
-    // A key of the flash styles; any other draws the aurora sweep.
+    // A key of ALERT_STYLES; any other draws the aurora sweep.
     QString style;
     QColor primary;
     QColor secondary;
@@ -36,6 +36,7 @@ AlertLook alert_look(const QString& style, const QString& palette_key, double st
 void paint_alert_overlay(QPainter& painter, const QRectF& rect, const AlertLook& look,
                          AlertFace face, const QString& badge_text);
 
+// The styles' painters, each listed with its key in ALERT_STYLES.
 void paint_aurora_sweep(QPainter& painter, const QRectF& rect, const AlertLook& look,
                         AlertFace face);
 void paint_particle_sparkles(QPainter& painter, const QRectF& rect, const AlertLook& look,

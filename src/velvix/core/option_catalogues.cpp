@@ -20,21 +20,6 @@ const Catalogue<FlashPalette> FLASH_COLOR_PALETTES = {
       QStringLiteral("#93C5FD")}},
 };
 
-const Catalogue<NamedOption> FLASH_ANIMATION_STYLES = {
-    {QStringLiteral("aurora_sweep"),
-     {QString::fromUtf8("🌈 Aurora Perimeter Sweep (Laser Glow)"),
-      QStringLiteral("A glowing comet runs once around the edge of the face")}},
-    {QStringLiteral("particle_sparkles"),
-     {QString::fromUtf8("💫 Luxury Particle Sparkle Fountain"),
-      QStringLiteral("Two dozen sparks drift outward and upward from the centre")}},
-    {QStringLiteral("breathing_halo"),
-     {QString::fromUtf8("⚡ Ambient Breathing Halo & Beacon"),
-      QStringLiteral("A soft halo pulses while the border thickens and fades")}},
-    {QStringLiteral("holographic_scan"),
-     {QString::fromUtf8("🧬 Holographic Laser Scan Sweep"),
-      QStringLiteral("A laser line sweeps down the face with a glowing curtain")}},
-};
-
 const Catalogue<NamedOption> AUTO_SWITCH_OPTIONS = {
     {QStringLiteral("toggle_mode"),
      {QString::fromUtf8("🔄 Alternate Digital & Analog Modes"),

@@ -20,7 +20,6 @@ struct NamedOption {
 };
 
 extern const Catalogue<FlashPalette> FLASH_COLOR_PALETTES;
-extern const Catalogue<NamedOption> FLASH_ANIMATION_STYLES;
 extern const Catalogue<NamedOption> AUTO_SWITCH_OPTIONS;
 
 } // namespace velvix

@@ -195,8 +195,6 @@ bool reaches_mark(const TimeSnapshot& snapshot, const std::optional<TimeSnapshot
 
 } // namespace
 
-MarkLatch<5, 48> IntervalAlertEngine::_last_triggered_key;
-
 std::optional<QString> IntervalAlertEngine::check_interval(const TimeSnapshot& snapshot,
                                                            const QString& mode) {
     if (snapshot.second != 0)
@@ -223,12 +221,6 @@ IntervalAlertEngine::should_trigger(const TimeSnapshot& snapshot, const QString&
     _last_triggered_key.remember(key);
     return type;
 }
-
-void IntervalAlertEngine::reset() {
-    _last_triggered_key.clear();
-}
-
-MarkLatch<4, 24> HourlyAutoSwitchEngine::_last_switched_key;
 
 bool HourlyAutoSwitchEngine::check_hourly(const TimeSnapshot& snapshot) {
     return snapshot.minute == 0 && snapshot.second == 0;
@@ -283,10 +275,6 @@ NextState HourlyAutoSwitchEngine::compute_next_state(
         next.description = QStringLiteral("Switched to Digital Mode");
     }
     return next;
-}
-
-void HourlyAutoSwitchEngine::reset() {
-    _last_switched_key.clear();
 }
 
 } // namespace velvix

@@ -83,7 +83,6 @@ public:
         if (m_size < Depth)
             ++m_size;
     }
-    void clear() { m_size = m_next = 0; }
 
 private:
     std::array<Key, Depth> m_keys{};
@@ -95,7 +94,8 @@ private:
 // the reading before it lay before the mark: a tick that lands late, after a stall or a step
 // of the clock of up to a minute, still reports it, and a clock that steps back onto or over
 // a mark already passed does not report it again. Without an earlier reading (the first tick)
-// only the mark's own first second counts.
+// only the mark's own first second counts. Each engine remembers only the marks it reported
+// itself, so every window keeps its own and a fresh engine has reported nothing.
 class IntervalAlertEngine {
 public:
     // "hourly", "half_hourly", or an empty optional when the snapshot lies on no mark. Only
@@ -104,15 +104,14 @@ public:
     check_interval(const TimeSnapshot& snapshot,
                    const QString& mode = QStringLiteral("hourly_and_half"));
     // The mark the clock passed between `previous` and `snapshot`, each one only once.
-    static std::optional<QString>
+    [[nodiscard]] std::optional<QString>
     should_trigger(const TimeSnapshot& snapshot,
                    const QString& mode = QStringLiteral("hourly_and_half"),
                    const std::optional<TimeSnapshot>& previous = std::nullopt);
-    static void reset();
 
 private:
     // year, month, day, hour, minute of the marks reported, two an hour for a day
-    static MarkLatch<5, 48> _last_triggered_key;
+    MarkLatch<5, 48> _last_triggered_key;
 };
 
 struct NextState {
@@ -127,8 +126,8 @@ public:
     static bool check_hourly(const TimeSnapshot& snapshot);
     // Whether the clock passed the top of an hour between `previous` and `snapshot`, each hour
     // only once.
-    static bool should_switch(const TimeSnapshot& snapshot,
-                              const std::optional<TimeSnapshot>& previous = std::nullopt);
+    [[nodiscard]] bool should_switch(const TimeSnapshot& snapshot,
+                                     const std::optional<TimeSnapshot>& previous = std::nullopt);
     // An absent or empty key list means the built-in registry order. A theme that does not
     // advance is returned exactly as passed in.
     static NextState compute_next_state(const QString& current_mode,
@@ -137,11 +136,10 @@ public:
                                         const QString& switch_mode = QStringLiteral("toggle_mode"),
                                         const std::optional<QStringList>& dig_theme_keys = {},
                                         const std::optional<QStringList>& ana_theme_keys = {});
-    static void reset();
 
 private:
     // year, month, day, hour of the hours reported, for a day
-    static MarkLatch<4, 24> _last_switched_key;
+    MarkLatch<4, 24> _last_switched_key;
 };
 
 } // namespace velvix

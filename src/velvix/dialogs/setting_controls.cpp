@@ -1,5 +1,6 @@
 #include "velvix/dialogs/setting_controls.h"
 
+#include "velvix/alerts/alert_styles.h"
 #include "velvix/core/face_kind.h"
 #include "velvix/core/option_catalogues.h"
 #include "velvix/core/settings_manager.h"
@@ -96,7 +97,7 @@ QList<Choice> schedule_choices() {
 }
 
 QList<Choice> alert_style_choices() {
-    return catalogue_choices(FLASH_ANIMATION_STYLES, [](const NamedOption& o) { return o.name; });
+    return catalogue_choices(ALERT_STYLES, [](const AlertStyle& style) { return style.name; });
 }
 
 QList<Choice> palette_choices() {

@@ -1,5 +1,6 @@
 #include "velvix/window/context_menu.h"
 
+#include "velvix/alerts/alert_styles.h"
 #include "velvix/core/face_kind.h"
 #include "velvix/core/identity.h"
 #include "velvix/core/option_catalogues.h"
@@ -209,8 +210,8 @@ std::unique_ptr<QMenu> build_context_menu(WatchWindow& window) {
     add_choices(
         *add_sub_menu(*menu, QStringLiteral("menu_flash_style"),
                       setting_menu_label(settings::flash_style)),
-        QStringLiteral("action_flash_style_"), FLASH_ANIMATION_STYLES,
-        sm.get(settings::flash_style), [](const NamedOption& style) { return style.name; },
+        QStringLiteral("action_flash_style_"), ALERT_STYLES, sm.get(settings::flash_style),
+        [](const AlertStyle& style) { return style.name; },
         [gadget](const QString& key) { gadget->_set_flash_style(key); });
     QObject::connect(add_plain(*menu, QStringLiteral("action_preview_alert"),
                                QStringLiteral("🧪 Preview Active Alert Style")),

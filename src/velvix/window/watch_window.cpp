@@ -2,6 +2,7 @@
 
 #include "velvix/alerts/alert_geometry.h"
 #include "velvix/alerts/alert_overlay.h"
+#include "velvix/alerts/alert_styles.h"
 #include "velvix/alerts/held_alert.h"
 #include "velvix/core/asset_paths.h"
 #include "velvix/core/face_kind.h"
@@ -311,7 +312,7 @@ void WatchWindow::_set_analog_theme(const QString& key) {
 
 void WatchWindow::_set_flash_style(const QString& key) {
     sm.set(settings::flash_style, key);
-    const NamedOption* style = FLASH_ANIMATION_STYLES.find(key);
+    const AlertStyle* style = ALERT_STYLES.find(key);
     trigger_visual_flash(std::nullopt, style ? style->name : QStringLiteral("Alert Style"));
 }
 
@@ -380,8 +381,7 @@ void WatchWindow::_note_painted(const QRegion& painted, const FrameKey& shown) {
 
 void WatchWindow::_auto_switch_step(const TimeSnapshot& snapshot, const QString& mode) {
     const std::optional<TimeSnapshot> previous = std::exchange(_previous_switch_tick, snapshot);
-    if (!sm.get(settings::auto_switch_hourly) ||
-        !HourlyAutoSwitchEngine::should_switch(snapshot, previous))
+    if (!sm.get(settings::auto_switch_hourly) || !_hourly_switch.should_switch(snapshot, previous))
         return;
     const NextState next = HourlyAutoSwitchEngine::compute_next_state(
         mode, sm.get(settings::digital_theme), sm.get(settings::analog_theme),
@@ -399,7 +399,7 @@ void WatchWindow::_alert_step(const TimeSnapshot& snapshot) {
     // so an alert running over it (the hourly switch's own) cannot leave it to be reported
     // again when the clock later shows the same time, as the repeated hour of an autumn night.
     const qint64 second = TimeEngine::local_milliseconds(snapshot) / 1000;
-    if (const std::optional<QString> mark = IntervalAlertEngine::should_trigger(
+    if (const std::optional<QString> mark = _interval_alerts.should_trigger(
             snapshot, sm.get(settings::interval_flash_mode), previous)) {
         _held_mark.emplace(*mark == u"hourly" ? QStringLiteral("Top of the Hour")
                                               : QStringLiteral("Half-Hour Mark (:30)"),

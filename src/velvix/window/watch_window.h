@@ -173,6 +173,9 @@ private:
     // reports nothing stale.
     std::optional<TimeSnapshot> _previous_switch_tick;
     std::optional<TimeSnapshot> _previous_alert_tick;
+    // The marks this window reported; another window on the same clock reports its own.
+    HourlyAutoSwitchEngine _hourly_switch;
+    IntervalAlertEngine _interval_alerts;
     // A mark reported while another alert ran, and the wall-clock second it was reported in:
     // it plays if that alert ends within the same second.
     std::optional<std::pair<QString, qint64>> _held_mark;
