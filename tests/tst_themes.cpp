@@ -33,6 +33,17 @@ const QStringList kAnalogKeys = {
     u"quorvane_chronometer"_s, u"classic_swiss"_s, u"modern_minimal"_s, u"steampunk_gear"_s,
     u"luxury_chronograph"_s,   u"dark_vector"_s,   u"blueprint"_s};
 
+// The shipped themes among `keys`, in the registry's order: a theme added later may stand
+// anywhere, while the shipped ones keep their keys and their order.
+QStringList shipped_of(const QStringList& keys, const QStringList& shipped) {
+    QStringList found;
+    for (const QString& key : keys) {
+        if (shipped.contains(key))
+            found << key;
+    }
+    return found;
+}
+
 void verify_one_line_description(const QString& description) {
     QVERIFY(!description.trimmed().isEmpty());
     QVERIFY(!description.contains(QLatin1Char('\n')));
@@ -253,17 +264,17 @@ void TestThemes::analog_theme_fields() {
 }
 
 void TestThemes::registry_order() {
-    QCOMPARE(get_digital_theme_keys(), kDigitalKeys);
-    QCOMPARE(get_analog_theme_keys(), kAnalogKeys);
+    QCOMPARE(shipped_of(get_digital_theme_keys(), kDigitalKeys), kDigitalKeys);
+    QCOMPARE(shipped_of(get_analog_theme_keys(), kAnalogKeys), kAnalogKeys);
 
     QStringList iterated;
     for (const auto& [key, theme] : DIGITAL_THEMES)
         iterated << key;
-    QCOMPARE(iterated, kDigitalKeys);
+    QCOMPARE(iterated, get_digital_theme_keys());
     iterated.clear();
     for (const auto& [key, theme] : ANALOG_THEMES)
         iterated << key;
-    QCOMPARE(iterated, kAnalogKeys);
+    QCOMPARE(iterated, get_analog_theme_keys());
 }
 
 void TestThemes::key_lists_are_fresh_copies() {
@@ -273,17 +284,17 @@ void TestThemes::key_lists_are_fresh_copies() {
     QList<ThemeLabel> digital_labels = get_digital_theme_names();
     digital_labels[0].second = u"tampered"_s;
     digital_labels.clear();
-    QCOMPARE(get_digital_theme_keys(), kDigitalKeys);
-    QCOMPARE(DIGITAL_THEMES.keys(), kDigitalKeys);
-    QCOMPARE(get_digital_theme_names().size(), kDigitalKeys.size());
+    QCOMPARE(shipped_of(get_digital_theme_keys(), kDigitalKeys), kDigitalKeys);
+    QCOMPARE(DIGITAL_THEMES.keys(), get_digital_theme_keys());
+    QCOMPARE(get_digital_theme_names().size(), DIGITAL_THEMES.size());
     QCOMPARE(get_digital_theme_names().first().second,
              cp({0x1F3E2}) + u" Quorvane Corporate Edition"_s);
 
     QStringList analog = get_analog_theme_keys();
     analog.append(u"tampered"_s);
     analog.swapItemsAt(0, 1);
-    QCOMPARE(get_analog_theme_keys(), kAnalogKeys);
-    QCOMPARE(ANALOG_THEMES.keys(), kAnalogKeys);
+    QCOMPARE(shipped_of(get_analog_theme_keys(), kAnalogKeys), kAnalogKeys);
+    QCOMPARE(ANALOG_THEMES.keys(), get_analog_theme_keys());
 }
 
 void TestThemes::digital_lookup_data() {
@@ -393,9 +404,14 @@ void TestThemes::theme_labels() {
     QFETCH(QString, label);
 
     const QList<ThemeLabel> labels = analog ? get_analog_theme_names() : get_digital_theme_names();
-    QCOMPARE(labels.size(), analog ? kAnalogKeys.size() : kDigitalKeys.size());
-    QCOMPARE(labels.at(index).first, key);
-    QCOMPARE(labels.at(index).second, label);
+    QCOMPARE(labels.size(), analog ? ANALOG_THEMES.size() : DIGITAL_THEMES.size());
+    // Its place among the shipped themes, and its label.
+    QStringList keys;
+    for (const ThemeLabel& entry : labels)
+        keys << entry.first;
+    const QStringList& shipped = analog ? kAnalogKeys : kDigitalKeys;
+    QCOMPARE(shipped_of(keys, shipped).indexOf(key), index);
+    QCOMPARE(labels.at(keys.indexOf(key)).second, label);
 }
 
 void TestThemes::glow_and_subdial_presence() {
