@@ -66,7 +66,7 @@ public:
     void paint(Case& c, Layers layers, int count, bool record) {
         const AlertLook look = alert_look(c.style, default_of(settings::flash_color),
                                           default_of(settings::flash_intensity), PROGRESS);
-        const AlertFace alert_face = alert_face_for(c.mode);
+        const FaceKind alert_face = face_kind_of(c.mode);
         const double cpu_us = bench::paint_frames(
             c.image, count,
             [&](QPainter& painter, const QRectF& rect) {

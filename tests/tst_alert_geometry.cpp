@@ -12,7 +12,7 @@
 
 using namespace velvix;
 
-Q_DECLARE_METATYPE(velvix::AlertFace)
+Q_DECLARE_METATYPE(velvix::FaceKind)
 
 namespace {
 
@@ -81,21 +81,22 @@ private slots:
 
 void TestAlertGeometry::mode_decides_outline_and_head_path_data() {
     QTest::addColumn<QString>("mode");
-    QTest::addColumn<AlertFace>("face");
+    QTest::addColumn<FaceKind>("face");
     QTest::addColumn<bool>("card_outline");
 
-    QTest::newRow("digital") << QStringLiteral("digital") << AlertFace::Digital << true;
-    QTest::newRow("analog") << QStringLiteral("analog") << AlertFace::Analog << false;
-    QTest::newRow("capitalised") << QStringLiteral("Digital") << AlertFace::Other << false;
-    QTest::newRow("empty") << QString() << AlertFace::Other << false;
+    QTest::newRow("digital") << QStringLiteral("digital") << FaceKind::Digital << true;
+    QTest::newRow("analog") << QStringLiteral("analog") << FaceKind::Analog << false;
+    // Any other stored mode shows the dial, and its alerts follow the dial too.
+    QTest::newRow("capitalised") << QStringLiteral("Digital") << FaceKind::Analog << false;
+    QTest::newRow("empty") << QString() << FaceKind::Analog << false;
 }
 
 void TestAlertGeometry::mode_decides_outline_and_head_path() {
     QFETCH(QString, mode);
-    QFETCH(AlertFace, face);
+    QFETCH(FaceKind, face);
     QFETCH(bool, card_outline);
 
-    QCOMPARE(alert_face_for(mode), face);
+    QCOMPARE(face_kind_of(mode), face);
     QCOMPARE(alert_outline_shape(face) == OutlineShape::RoundedCard, card_outline);
 }
 
@@ -224,25 +225,23 @@ void TestAlertGeometry::overlay_skips_the_faded_tail() {
 
 void TestAlertGeometry::badge_box_data() {
     QTest::addColumn<QRectF>("rect");
-    QTest::addColumn<AlertFace>("face");
+    QTest::addColumn<FaceKind>("face");
     QTest::addColumn<QRectF>("box");
 
-    QTest::newRow("digital 340 x 140") << kDigital << AlertFace::Digital << QRectF(75, 6, 190, 23);
-    QTest::newRow("analog 260 x 260") << kAnalog << AlertFace::Analog << QRectF(35, 14, 190, 23);
+    QTest::newRow("digital 340 x 140") << kDigital << FaceKind::Digital << QRectF(75, 6, 190, 23);
+    QTest::newRow("analog 260 x 260") << kAnalog << FaceKind::Analog << QRectF(35, 14, 190, 23);
     QTest::newRow("analog 208 x 208")
-        << QRectF(0, 0, 208, 208) << AlertFace::Analog << QRectF(22.88, 14, 162.24, 23);
+        << QRectF(0, 0, 208, 208) << FaceKind::Analog << QRectF(22.88, 14, 162.24, 23);
     // 0.78 × 272 is 212.16, wider than the cap.
     QTest::newRow("digital 272 x 112")
-        << QRectF(0, 0, 272, 112) << AlertFace::Digital << QRectF(41, 6, 190, 23);
-    QTest::newRow("other mode sits like analog")
-        << kAnalog << AlertFace::Other << QRectF(35, 14, 190, 23);
+        << QRectF(0, 0, 272, 112) << FaceKind::Digital << QRectF(41, 6, 190, 23);
     QTest::newRow("offset rectangle")
-        << QRectF(10, 20, 340, 140) << AlertFace::Digital << QRectF(85, 26, 190, 23);
+        << QRectF(10, 20, 340, 140) << FaceKind::Digital << QRectF(85, 26, 190, 23);
 }
 
 void TestAlertGeometry::badge_box() {
     QFETCH(QRectF, rect);
-    QFETCH(AlertFace, face);
+    QFETCH(FaceKind, face);
     QFETCH(QRectF, box);
 
     // A short text: the least width.
@@ -256,31 +255,31 @@ void TestAlertGeometry::badge_box() {
 
 void TestAlertGeometry::badge_growth_data() {
     QTest::addColumn<QRectF>("rect");
-    QTest::addColumn<AlertFace>("face");
+    QTest::addColumn<FaceKind>("face");
     QTest::addColumn<double>("advance");
     QTest::addColumn<QRectF>("box");
     QTest::addColumn<double>("room");
 
     // The text keeps 11.5 clear of each end; the pill stops 8 short of each window edge.
     QTest::newRow("fits the least width")
-        << kDigital << AlertFace::Digital << 167.0 << QRectF(75, 6, 190, 23) << 167.0;
+        << kDigital << FaceKind::Digital << 167.0 << QRectF(75, 6, 190, 23) << 167.0;
     QTest::newRow("grows about the centre")
-        << kDigital << AlertFace::Digital << 200.0 << QRectF(58.5, 6, 223, 23) << 200.0;
+        << kDigital << FaceKind::Digital << 200.0 << QRectF(58.5, 6, 223, 23) << 200.0;
     QTest::newRow("stops at the margin, text elided")
-        << kDigital << AlertFace::Digital << 400.0 << QRectF(8, 6, 324, 23) << 301.0;
+        << kDigital << FaceKind::Digital << 400.0 << QRectF(8, 6, 324, 23) << 301.0;
     QTest::newRow("analog 208 x 208 keeps 162.24 as its least")
-        << QRectF(0, 0, 208, 208) << AlertFace::Analog << 120.0 << QRectF(22.88, 14, 162.24, 23)
+        << QRectF(0, 0, 208, 208) << FaceKind::Analog << 120.0 << QRectF(22.88, 14, 162.24, 23)
         << 139.24;
     QTest::newRow("analog 208 x 208 at the margin")
-        << QRectF(0, 0, 208, 208) << AlertFace::Analog << 300.0 << QRectF(8, 14, 192, 23) << 169.0;
+        << QRectF(0, 0, 208, 208) << FaceKind::Analog << 300.0 << QRectF(8, 14, 192, 23) << 169.0;
     QTest::newRow("analog 520 x 520 holds a long reason whole")
-        << QRectF(0, 0, 520, 520) << AlertFace::Analog << 300.0 << QRectF(98.5, 14, 323, 23)
+        << QRectF(0, 0, 520, 520) << FaceKind::Analog << 300.0 << QRectF(98.5, 14, 323, 23)
         << 300.0;
 }
 
 void TestAlertGeometry::badge_growth() {
     QFETCH(QRectF, rect);
-    QFETCH(AlertFace, face);
+    QFETCH(FaceKind, face);
     QFETCH(double, advance);
     QFETCH(QRectF, box);
     QFETCH(double, room);
@@ -332,40 +331,36 @@ void TestAlertGeometry::badge_text() {
 
 void TestAlertGeometry::aurora_head_makes_one_clockwise_lap_data() {
     QTest::addColumn<QRectF>("rect");
-    QTest::addColumn<AlertFace>("face");
+    QTest::addColumn<FaceKind>("face");
     QTest::addColumn<double>("progress");
     QTest::addColumn<QPointF>("head");
 
     // The 340 × 140 card is 332 × 132, so the lap is 928 pixels long.
     QTest::newRow("card, start at the top-left corner")
-        << kDigital << AlertFace::Digital << 0.0 << QPointF(4, 4);
-    QTest::newRow("card, 0.25") << kDigital << AlertFace::Digital << 0.25 << QPointF(236, 4);
+        << kDigital << FaceKind::Digital << 0.0 << QPointF(4, 4);
+    QTest::newRow("card, 0.25") << kDigital << FaceKind::Digital << 0.25 << QPointF(236, 4);
     QTest::newRow("card, 0.4 on the right edge")
-        << kDigital << AlertFace::Digital << 0.4 << QPointF(336, 43.2);
+        << kDigital << FaceKind::Digital << 0.4 << QPointF(336, 43.2);
     QTest::newRow("card, 0.5 bottom-right corner")
-        << kDigital << AlertFace::Digital << 0.5 << QPointF(336, 136);
-    QTest::newRow("card, 0.75") << kDigital << AlertFace::Digital << 0.75 << QPointF(104, 136);
-    QTest::newRow("card, 0.9") << kDigital << AlertFace::Digital << 0.9 << QPointF(4, 96.8);
+        << kDigital << FaceKind::Digital << 0.5 << QPointF(336, 136);
+    QTest::newRow("card, 0.75") << kDigital << FaceKind::Digital << 0.75 << QPointF(104, 136);
+    QTest::newRow("card, 0.9") << kDigital << FaceKind::Digital << 0.9 << QPointF(4, 96.8);
     QTest::newRow("card, back at the start")
-        << kDigital << AlertFace::Digital << 1.0 << QPointF(4, 4);
-    QTest::newRow("other mode walks the card")
-        << kDigital << AlertFace::Other << 0.25 << QPointF(236, 4);
-    QTest::newRow("other mode on a square window")
-        << kAnalog << AlertFace::Other << 0.125 << QPointF(130, 4);
+        << kDigital << FaceKind::Digital << 1.0 << QPointF(4, 4);
 
     // R = 260 / 2 − 8 = 122 about (130, 130).
-    QTest::newRow("dial, 12 o'clock") << kAnalog << AlertFace::Analog << 0.0 << QPointF(130, 8);
-    QTest::newRow("dial, 3 o'clock") << kAnalog << AlertFace::Analog << 0.25 << QPointF(252, 130);
-    QTest::newRow("dial, 6 o'clock") << kAnalog << AlertFace::Analog << 0.5 << QPointF(130, 252);
-    QTest::newRow("dial, 9 o'clock") << kAnalog << AlertFace::Analog << 0.75 << QPointF(8, 130);
-    QTest::newRow("dial, back at 12") << kAnalog << AlertFace::Analog << 1.0 << QPointF(130, 8);
+    QTest::newRow("dial, 12 o'clock") << kAnalog << FaceKind::Analog << 0.0 << QPointF(130, 8);
+    QTest::newRow("dial, 3 o'clock") << kAnalog << FaceKind::Analog << 0.25 << QPointF(252, 130);
+    QTest::newRow("dial, 6 o'clock") << kAnalog << FaceKind::Analog << 0.5 << QPointF(130, 252);
+    QTest::newRow("dial, 9 o'clock") << kAnalog << FaceKind::Analog << 0.75 << QPointF(8, 130);
+    QTest::newRow("dial, back at 12") << kAnalog << FaceKind::Analog << 1.0 << QPointF(130, 8);
     QTest::newRow("dial at scale 2")
-        << QRectF(0, 0, 520, 520) << AlertFace::Analog << 0.25 << QPointF(512, 260);
+        << QRectF(0, 0, 520, 520) << FaceKind::Analog << 0.25 << QPointF(512, 260);
 }
 
 void TestAlertGeometry::aurora_head_makes_one_clockwise_lap() {
     QFETCH(QRectF, rect);
-    QFETCH(AlertFace, face);
+    QFETCH(FaceKind, face);
     QFETCH(double, progress);
     QFETCH(QPointF, head);
 
@@ -403,7 +398,7 @@ void TestAlertGeometry::aurora_layers() {
     QFETCH(int, head_primary);
     QFETCH(int, spark);
 
-    const AuroraFrame frame = aurora_frame(kAnalog, progress, intensity, AlertFace::Analog);
+    const AuroraFrame frame = aurora_frame(kAnalog, progress, intensity, FaceKind::Analog);
     QCOMPARE(frame.ambient.drawn, ambient_drawn);
     QCOMPARE(frame.ambient.alpha, ambient);
     COMPARE_NEAR(frame.ambient.radius, 260.0 / 1.5, 1e-9);
@@ -412,7 +407,7 @@ void TestAlertGeometry::aurora_layers() {
     QCOMPARE(frame.head_secondary_alpha, head_secondary);
     QCOMPARE(frame.head_primary_alpha, head_primary);
     QCOMPARE(frame.spark_alpha, spark);
-    COMPARE_NEAR(aurora_frame(kDigital, progress, intensity, AlertFace::Digital).ambient.radius,
+    COMPARE_NEAR(aurora_frame(kDigital, progress, intensity, FaceKind::Digital).ambient.radius,
                  340.0 / 1.5, 1e-9);
 }
 

@@ -17,7 +17,7 @@ using namespace velvix;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(velvix::AlertPainter)
-Q_DECLARE_METATYPE(velvix::AlertFace)
+Q_DECLARE_METATYPE(velvix::FaceKind)
 
 namespace {
 
@@ -26,11 +26,11 @@ QString cp(std::initializer_list<char32_t> points) {
     return QString::fromUcs4(points.begin(), static_cast<qsizetype>(points.size()));
 }
 
-QSize face_size(AlertFace face) {
-    return face == AlertFace::Digital ? QSize(340, 140) : QSize(260, 260);
+QSize face_size(FaceKind face) {
+    return face == FaceKind::Digital ? QSize(340, 140) : QSize(260, 260);
 }
 
-QImage blank(AlertFace face) {
+QImage blank(FaceKind face) {
     QImage image(face_size(face), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
@@ -40,7 +40,7 @@ const QString kBadge = u"10:00 AM \u00B7 Top of the Hour"_s;
 // Far enough in that every style and the badge draw something.
 constexpr double kProgress = 0.35;
 
-QImage overlay(const QString& style, AlertFace face) {
+QImage overlay(const QString& style, FaceKind face) {
     QImage image = blank(face);
     QPainter painter(&image);
     paint_alert_overlay(painter, QRectF(image.rect()),
@@ -49,7 +49,7 @@ QImage overlay(const QString& style, AlertFace face) {
 }
 
 // What the overlay ought to draw for `style`: the registry entry's painter, then the badge.
-QImage through_entry(const AlertStyle& style, const QString& key, AlertFace face) {
+QImage through_entry(const AlertStyle& style, const QString& key, FaceKind face) {
     QImage image = blank(face);
     QPainter painter(&image);
     const AlertLook look = alert_look(key, u"quorvane_glow"_s, 1.0, kProgress);
@@ -134,10 +134,10 @@ void TestAlertStyles::stored_default_is_the_first_entry() {
 void TestAlertStyles::overlay_paints_through_the_entry_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("drawn_as");
-    QTest::addColumn<AlertFace>("face");
+    QTest::addColumn<FaceKind>("face");
 
-    for (const AlertFace face : {AlertFace::Digital, AlertFace::Analog}) {
-        const char* face_name = face == AlertFace::Digital ? "digital" : "analog";
+    for (const FaceKind face : {FaceKind::Digital, FaceKind::Analog}) {
+        const char* face_name = face == FaceKind::Digital ? "digital" : "analog";
         for (const auto& [key, style] : ALERT_STYLES)
             QTest::addRow("%s, %s", qPrintable(key), face_name) << key << key << face;
         // Keys the registry lacks, compared exactly, draw the aurora sweep.
@@ -151,7 +151,7 @@ void TestAlertStyles::overlay_paints_through_the_entry_data() {
 void TestAlertStyles::overlay_paints_through_the_entry() {
     QFETCH(QString, key);
     QFETCH(QString, drawn_as);
-    QFETCH(AlertFace, face);
+    QFETCH(FaceKind, face);
 
     const AlertStyle* entry = ALERT_STYLES.find(drawn_as);
     QVERIFY(entry);
@@ -162,14 +162,14 @@ void TestAlertStyles::overlay_paints_through_the_entry() {
 }
 
 void TestAlertStyles::styles_draw_apart_data() {
-    QTest::addColumn<AlertFace>("face");
-    QTest::newRow("digital") << AlertFace::Digital;
-    QTest::newRow("analog") << AlertFace::Analog;
+    QTest::addColumn<FaceKind>("face");
+    QTest::newRow("digital") << FaceKind::Digital;
+    QTest::newRow("analog") << FaceKind::Analog;
 }
 
 // Each entry has a look of its own: two keys drawn alike would mean one painter serves both.
 void TestAlertStyles::styles_draw_apart() {
-    QFETCH(AlertFace, face);
+    QFETCH(FaceKind, face);
     QList<QImage> images;
     for (const auto& [key, style] : ALERT_STYLES)
         images.append(overlay(key, face));

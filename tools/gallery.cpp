@@ -261,7 +261,7 @@ public:
         else
             AnalogRenderer::render(painter, rect, snapshot, get_analog_theme(m_analog_theme));
         paint_alert_overlay(painter, rect, alert_look(style, palette, m_intensity, progress),
-                            alert_face_for(mode_key(mode)), badge(snapshot));
+                            face_kind_of(mode_key(mode)), badge(snapshot));
         painter.end();
         return image;
     }

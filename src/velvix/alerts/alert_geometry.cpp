@@ -24,16 +24,8 @@ double larger_side(const QRectF& rect) {
 
 } // namespace
 
-AlertFace alert_face_for(const QString& mode) {
-    if (mode == MODE_DIGITAL)
-        return AlertFace::Digital;
-    if (mode == MODE_ANALOG)
-        return AlertFace::Analog;
-    return AlertFace::Other;
-}
-
-OutlineShape alert_outline_shape(AlertFace face) {
-    return face == AlertFace::Digital ? OutlineShape::RoundedCard : OutlineShape::Circle;
+OutlineShape alert_outline_shape(FaceKind face) {
+    return face == FaceKind::Digital ? OutlineShape::RoundedCard : OutlineShape::Circle;
 }
 
 QRectF alert_card(const QRectF& rect) {
@@ -90,11 +82,11 @@ constexpr double BADGE_TEXT_PADDING = BADGE_CORNER_RADIUS;
 constexpr double BADGE_WINDOW_MARGIN = 8.0;
 } // namespace
 
-QRectF badge_box(const QRectF& rect, AlertFace face, double text_advance) {
+QRectF badge_box(const QRectF& rect, FaceKind face, double text_advance) {
     const double least = std::min(0.78 * rect.width(), 190.0);
     const double most = std::max(least, rect.width() - 2.0 * BADGE_WINDOW_MARGIN);
     const double width = std::clamp(text_advance + 2.0 * BADGE_TEXT_PADDING, least, most);
-    const double top = rect.top() + (face == AlertFace::Digital ? 6.0 : 14.0);
+    const double top = rect.top() + (face == FaceKind::Digital ? 6.0 : 14.0);
     return {rect.center().x() - width / 2.0, top, width, BADGE_HEIGHT};
 }
 
@@ -108,8 +100,8 @@ QString badge_text(const TimeSnapshot& snapshot, bool use_24h, const QString& re
     return QStringLiteral("🔔 ") + time + QStringLiteral(" · ") + shown;
 }
 
-QPointF aurora_head(const QRectF& rect, double progress, AlertFace face) {
-    if (face == AlertFace::Analog) {
+QPointF aurora_head(const QRectF& rect, double progress, FaceKind face) {
+    if (face == FaceKind::Analog) {
         const double alpha = std::fmod(progress * 360.0, 360.0);
         const double angle = radians(alpha - 90.0);
         const double r = alert_bezel_radius(rect);
@@ -129,7 +121,7 @@ QPointF aurora_head(const QRectF& rect, double progress, AlertFace face) {
     return {card.left(), card.bottom() - (d - 2.0 * wc - hc)};
 }
 
-AuroraFrame aurora_frame(const QRectF& rect, double progress, double intensity, AlertFace face) {
+AuroraFrame aurora_frame(const QRectF& rect, double progress, double intensity, FaceKind face) {
     AuroraFrame frame;
     const double ambient = 55.0 * (1.0 - progress) * intensity;
     frame.ambient = {ambient > 0.0, alert_alpha(ambient), larger_side(rect) / 1.5};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "velvix/core/face_kind.h"
 #include "velvix/faces/face_outline.h"
 
 #include <QPointF>
@@ -10,14 +11,8 @@ namespace velvix {
 
 struct TimeSnapshot;
 
-// What an alert follows in a window of a stored mode: only "digital" has the card outline and
-// only "analog" sends the aurora head round the bezel. Any other mode, drawn as analog, gets
-// the circle outline but the card walk.
-enum class AlertFace { Digital, Analog, Other };
-AlertFace alert_face_for(const QString& mode);
-
 enum class OutlineShape { RoundedCard, Circle };
-OutlineShape alert_outline_shape(AlertFace face);
+OutlineShape alert_outline_shape(FaceKind face);
 
 inline constexpr int SPARKLE_COUNT = 24;
 
@@ -51,7 +46,7 @@ inline constexpr double BADGE_CORNER_RADIUS = 11.5;
 inline constexpr double BADGE_BORDER_WIDTH = 1.5;
 // The pill grows from its least width, min(0.78 W, 190), to hold a text of the given advance
 // with its padding, up to the window's width less a margin on each side.
-QRectF badge_box(const QRectF& rect, AlertFace face, double text_advance = 0.0);
+QRectF badge_box(const QRectF& rect, FaceKind face, double text_advance = 0.0);
 // Room for the text inside a pill: what is wider than this is elided at its end.
 double badge_text_room(const QRectF& box);
 // "🔔 3:00 · Top of the Hour": the time without seconds or AM/PM, then the reason, or
@@ -81,8 +76,8 @@ inline constexpr double AURORA_HEAD_PRIMARY_STOP = 0.4;
 inline constexpr double AURORA_SPARK_RADIUS = 3.5;
 // One clockwise lap over the alert: round the bezel from 12 o'clock in analog mode, along the
 // card's square corners from its top-left corner in every other mode.
-QPointF aurora_head(const QRectF& rect, double progress, AlertFace face);
-AuroraFrame aurora_frame(const QRectF& rect, double progress, double intensity, AlertFace face);
+QPointF aurora_head(const QRectF& rect, double progress, FaceKind face);
+AuroraFrame aurora_frame(const QRectF& rect, double progress, double intensity, FaceKind face);
 
 struct SparkleParticle {
     double angle_degrees = 0.0;

@@ -22,7 +22,7 @@ namespace {
 const QColor kClear(0, 0, 0, 0);
 
 // Draws the face outline with whatever pen and brush are set.
-void draw_outline(QPainter& painter, const QRectF& rect, AlertFace face) {
+void draw_outline(QPainter& painter, const QRectF& rect, FaceKind face) {
     if (alert_outline_shape(face) == OutlineShape::RoundedCard) {
         painter.drawRoundedRect(alert_card(rect), CARD_CORNER_RADIUS, CARD_CORNER_RADIUS);
         return;
@@ -31,7 +31,7 @@ void draw_outline(QPainter& painter, const QRectF& rect, AlertFace face) {
     painter.drawEllipse(rect.center(), radius, radius);
 }
 
-QPainterPath outline_path(const QRectF& rect, AlertFace face) {
+QPainterPath outline_path(const QRectF& rect, FaceKind face) {
     QPainterPath path;
     if (alert_outline_shape(face) == OutlineShape::RoundedCard) {
         path.addRoundedRect(alert_card(rect), CARD_CORNER_RADIUS, CARD_CORNER_RADIUS);
@@ -42,7 +42,7 @@ QPainterPath outline_path(const QRectF& rect, AlertFace face) {
     return path;
 }
 
-void stroke_outline(QPainter& painter, const QRectF& rect, AlertFace face, const QColor& colour,
+void stroke_outline(QPainter& painter, const QRectF& rect, FaceKind face, const QColor& colour,
                     double width, HeldAlert* held) {
     if (held != nullptr) {
         QColor full = colour;
@@ -56,7 +56,7 @@ void stroke_outline(QPainter& painter, const QRectF& rect, AlertFace face, const
     draw_outline(painter, rect, face);
 }
 
-void fill_ambient(QPainter& painter, const QRectF& rect, AlertFace face, const AmbientGlow& ambient,
+void fill_ambient(QPainter& painter, const QRectF& rect, FaceKind face, const AmbientGlow& ambient,
                   const QColor& glow, HeldAlert* held) {
     if (!ambient.drawn)
         return;
@@ -90,7 +90,7 @@ AlertLook alert_look(const QString& style, const QString& palette_key, double st
 }
 
 void paint_alert_overlay(QPainter& painter, const QRectF& rect, const AlertLook& look,
-                         AlertFace face, const QString& badge_text) {
+                         FaceKind face, const QString& badge_text) {
     if (overlay_skipped(alert_envelope(look.progress, look.intensity), look.progress))
         return;
 
@@ -99,7 +99,7 @@ void paint_alert_overlay(QPainter& painter, const QRectF& rect, const AlertLook&
     paint_alert_badge(painter, rect, look, face, badge_text);
 }
 
-void paint_alert_badge(QPainter& painter, const QRectF& rect, const AlertLook& look, AlertFace face,
+void paint_alert_badge(QPainter& painter, const QRectF& rect, const AlertLook& look, FaceKind face,
                        const QString& text) {
     const BadgeLook badge = badge_look(alert_envelope(look.progress, look.intensity));
     if (!badge.visible)
@@ -134,7 +134,7 @@ void paint_alert_badge(QPainter& painter, const QRectF& rect, const AlertLook& l
 }
 
 void paint_aurora_sweep(QPainter& painter, const QRectF& rect, const AlertLook& look,
-                        AlertFace face) {
+                        FaceKind face) {
     const AuroraFrame frame = aurora_frame(rect, look.progress, look.intensity, face);
     fill_ambient(painter, rect, face, frame.ambient, look.glow, look.held);
     if (!frame.strong)
@@ -156,7 +156,7 @@ void paint_aurora_sweep(QPainter& painter, const QRectF& rect, const AlertLook& 
 }
 
 void paint_particle_sparkles(QPainter& painter, const QRectF& rect, const AlertLook& look,
-                             AlertFace face) {
+                             FaceKind face) {
     fill_ambient(painter, rect, face, sparkle_ambient(rect, look.progress, look.intensity),
                  look.glow, look.held);
     for (int index = 0; index < SPARKLE_COUNT; ++index) {
@@ -179,7 +179,7 @@ void paint_particle_sparkles(QPainter& painter, const QRectF& rect, const AlertL
 }
 
 void paint_breathing_halo(QPainter& painter, const QRectF& rect, const AlertLook& look,
-                          AlertFace face) {
+                          FaceKind face) {
     const HaloFrame frame = halo_frame(rect, look.progress, look.intensity);
     if (!frame.drawn)
         return;
@@ -197,7 +197,7 @@ void paint_breathing_halo(QPainter& painter, const QRectF& rect, const AlertLook
 }
 
 void paint_holographic_scan(QPainter& painter, const QRectF& rect, const AlertLook& look,
-                            AlertFace face) {
+                            FaceKind face) {
     const ScanFrame frame = scan_frame(rect, look.progress, look.intensity);
     {
         const PainterStateGuard clip_guard(painter);

@@ -34,19 +34,19 @@ AlertLook alert_look(const QString& style, const QString& palette_key, double st
 
 // The style of `look`, then the badge with `badge_text`; nothing in the faded-out end.
 void paint_alert_overlay(QPainter& painter, const QRectF& rect, const AlertLook& look,
-                         AlertFace face, const QString& badge_text);
+                         FaceKind face, const QString& badge_text);
 
 // The styles' painters, each listed with its key in ALERT_STYLES.
 void paint_aurora_sweep(QPainter& painter, const QRectF& rect, const AlertLook& look,
-                        AlertFace face);
+                        FaceKind face);
 void paint_particle_sparkles(QPainter& painter, const QRectF& rect, const AlertLook& look,
-                             AlertFace face);
+                             FaceKind face);
 // Always drawn afresh: the halo's radius changes every frame.
 void paint_breathing_halo(QPainter& painter, const QRectF& rect, const AlertLook& look,
-                          AlertFace face);
+                          FaceKind face);
 void paint_holographic_scan(QPainter& painter, const QRectF& rect, const AlertLook& look,
-                            AlertFace face);
-void paint_alert_badge(QPainter& painter, const QRectF& rect, const AlertLook& look, AlertFace face,
+                            FaceKind face);
+void paint_alert_badge(QPainter& painter, const QRectF& rect, const AlertLook& look, FaceKind face,
                        const QString& text);
 
 } // namespace velvix

@@ -16,7 +16,7 @@ struct AlertLook;
 // Draws one frame of a style over the face in `rect`. Painters keep no state of their own:
 // everything a frame depends on arrives in `look`.
 using AlertPainter = void (*)(QPainter& painter, const QRectF& rect, const AlertLook& look,
-                              AlertFace face);
+                              FaceKind face);
 
 struct AlertStyle {
     QString name; // as the menu and the settings dialog list it

@@ -436,7 +436,7 @@ void WatchWindow::_render_flash_overlay(QPainter& painter, const QRectF& rect, d
                                         HeldAlert* held) const {
     const AlertLook look = alert_look(sm.get(settings::flash_style), sm.get(settings::flash_color),
                                       sm.get(settings::flash_intensity), progress, held);
-    paint_alert_overlay(painter, rect, look, alert_face_for(mode), badge_text_for(snapshot));
+    paint_alert_overlay(painter, rect, look, face_kind_of(mode), badge_text_for(snapshot));
 }
 
 namespace {
@@ -453,7 +453,7 @@ void WatchWindow::_render_aurora_sweep(QPainter& painter, const QRectF& rect, do
                                        const QColor& glow, double intensity, const QString& mode,
                                        HeldAlert* held) {
     paint_aurora_sweep(painter, rect, look_of(progress, primary, secondary, glow, intensity, held),
-                       alert_face_for(mode));
+                       face_kind_of(mode));
 }
 
 void WatchWindow::_render_particle_sparkles(QPainter& painter, const QRectF& rect, double progress,
@@ -462,7 +462,7 @@ void WatchWindow::_render_particle_sparkles(QPainter& painter, const QRectF& rec
                                             const QString& mode, HeldAlert* held) {
     paint_particle_sparkles(painter, rect,
                             look_of(progress, primary, secondary, glow, intensity, held),
-                            alert_face_for(mode));
+                            face_kind_of(mode));
 }
 
 void WatchWindow::_render_breathing_halo(QPainter& painter, const QRectF& rect, double progress,
@@ -471,7 +471,7 @@ void WatchWindow::_render_breathing_halo(QPainter& painter, const QRectF& rect, 
                                          const QString& mode) {
     paint_breathing_halo(painter, rect,
                          look_of(progress, primary, secondary, glow, intensity, nullptr),
-                         alert_face_for(mode));
+                         face_kind_of(mode));
 }
 
 void WatchWindow::_render_holographic_scan(QPainter& painter, const QRectF& rect, double progress,
@@ -480,7 +480,7 @@ void WatchWindow::_render_holographic_scan(QPainter& painter, const QRectF& rect
                                            const QString& mode, HeldAlert* held) {
     paint_holographic_scan(painter, rect,
                            look_of(progress, primary, secondary, glow, intensity, held),
-                           alert_face_for(mode));
+                           face_kind_of(mode));
 }
 
 void WatchWindow::_paint_face(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
