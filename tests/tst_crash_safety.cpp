@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <nlohmann/json.hpp>
 
 using namespace velvix::test;
 

@@ -1,7 +1,7 @@
 #include "support/test_home.h"
 
 #include "velvix/core/time_engine.h"
-#include "velvix/faces/analog_renderer.h"
+#include "velvix/faces/analog_geometry.h"
 #include "velvix/faces/digital_renderer.h"
 #include "velvix/faces/font_substitutes.h"
 #include "velvix/themes/analog_themes.h"

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QTest>
 
+#include <nlohmann/json.hpp>
+
 using namespace velvix::test;
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <nlohmann/json.hpp>
 
 using namespace velvix::test;
 

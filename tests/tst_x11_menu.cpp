@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 
 using namespace velvix::test;
 

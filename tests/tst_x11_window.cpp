@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <nlohmann/json.hpp>
+
 using namespace velvix::test;
 
 namespace {

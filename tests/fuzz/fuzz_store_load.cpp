@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 // The settings load alone, without a window, so that a run reaches a million inputs. Input: one
 // byte of choices, then the bytes of one store's file. The low bit puts the bytes in the JSON

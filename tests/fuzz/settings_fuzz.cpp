@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 namespace velvix::fuzz {
 

@@ -13,6 +13,8 @@
 #include <QSettings>
 #include <QVariant>
 
+#include <nlohmann/json.hpp>
+
 namespace velvix::test {
 
 QString native_store_dir() {

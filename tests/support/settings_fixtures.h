@@ -5,9 +5,10 @@
 #include <QString>
 #include <QVariant>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // QCOMPARE cannot take JSON values: their conversion operators make its overloads ambiguous.
+// The JSON values themselves are complete only where <nlohmann/json.hpp> is included.
 #define COMPARE_JSON(actual, expected)                                                             \
     do {                                                                                           \
         const nlohmann::ordered_json actual_value = (actual);                                      \

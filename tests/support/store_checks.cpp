@@ -9,6 +9,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <nlohmann/json.hpp>
+
 namespace velvix::test {
 
 namespace {

@@ -11,6 +11,7 @@
 #include <bit>
 #include <csignal>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <sys/prctl.h>
 
 namespace velvix::test {

@@ -1,6 +1,7 @@
 #include "velvix/faces/face_layers.h"
 
 #include "velvix/core/time_engine.h"
+#include "velvix/faces/analog_geometry.h"
 #include "velvix/faces/analog_renderer.h"
 #include "velvix/faces/device_scale.h"
 #include "velvix/faces/digital_renderer.h"

@@ -1,7 +1,7 @@
 #include "velvix/faces/frame_decision.h"
 
 #include "velvix/core/time_engine.h"
-#include "velvix/faces/analog_renderer.h"
+#include "velvix/faces/analog_geometry.h"
 #include "velvix/faces/digital_renderer.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/base_theme.h"

@@ -10,7 +10,7 @@
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/digital_themes.h"
 #include "velvix/window/menu_emoji.h"
-#include "velvix/window/watch_window.h"
+#include "velvix/window/menu_host.h"
 #include "velvix/window/window_placement.h"
 
 #include <QAction>
@@ -18,6 +18,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QUrl>
+#include <QWidget>
 
 #include <cmath>
 #include <optional>
@@ -154,10 +155,11 @@ void add_presets(QMenu& menu, const char* name_prefix, const MenuPreset (&preset
 
 } // namespace
 
-std::unique_ptr<QMenu> build_context_menu(WatchWindow& window) {
-    SettingsManager& sm = window.settings();
-    auto menu = std::make_unique<QMenu>(&window);
-    WatchWindow* const gadget = &window;
+std::unique_ptr<QMenu> build_context_menu(MenuHost& host) {
+    SettingsManager& sm = host.settings();
+    QWidget* const window = &host.menu_parent();
+    auto menu = std::make_unique<QMenu>(window);
+    MenuHost* const gadget = &host;
 
     // Toggles that only persist: the face, the drag and the tick read them when they next run.
     const auto add_setting_toggle = [&sm](QMenu& into, Key<bool> key) {
@@ -171,10 +173,10 @@ std::unique_ptr<QMenu> build_context_menu(WatchWindow& window) {
     QObject::connect(add_checkable(*menu, QStringLiteral("action_mode_digital"),
                                    QStringLiteral("🔢 Digital Clock Mode"),
                                    sm.is(settings::mode, "digital")),
-                     &QAction::triggered, gadget, [gadget] { gadget->set_mode(MODE_DIGITAL); });
+                     &QAction::triggered, window, [gadget] { gadget->set_mode(MODE_DIGITAL); });
     QObject::connect(add_checkable(*menu, QStringLiteral("action_mode_analog"),
                                    QStringLiteral("⏱️ Analog Clock Mode"), analog),
-                     &QAction::triggered, gadget, [gadget] { gadget->set_mode(MODE_ANALOG); });
+                     &QAction::triggered, window, [gadget] { gadget->set_mode(MODE_ANALOG); });
     add_setting_toggle(*menu, settings::auto_switch_hourly);
     menu->addSeparator();
 
@@ -202,7 +204,8 @@ std::unique_ptr<QMenu> build_context_menu(WatchWindow& window) {
     QObject::connect(add_checkable(*menu, QStringLiteral("action_always_on_top"),
                                    setting_menu_label(settings::always_on_top),
                                    sm.get(settings::always_on_top)),
-                     &QAction::triggered, gadget, &WatchWindow::_toggle_always_on_top);
+                     &QAction::triggered, window,
+                     [gadget](bool checked) { gadget->_toggle_always_on_top(checked); });
     add_setting_toggle(*menu, settings::locked_position);
     menu->addSeparator();
 
@@ -215,7 +218,7 @@ std::unique_ptr<QMenu> build_context_menu(WatchWindow& window) {
         [gadget](const QString& key) { gadget->_set_flash_style(key); });
     QObject::connect(add_plain(*menu, QStringLiteral("action_preview_alert"),
                                QStringLiteral("🧪 Preview Active Alert Style")),
-                     &QAction::triggered, gadget, [gadget] {
+                     &QAction::triggered, window, [gadget] {
                          gadget->trigger_visual_flash(std::nullopt, QStringLiteral("Live Preview"));
                      });
     menu->addSeparator();
@@ -232,18 +235,18 @@ std::unique_ptr<QMenu> build_context_menu(WatchWindow& window) {
 
     QObject::connect(add_plain(*menu, QStringLiteral("action_settings"),
                                QStringLiteral("⚙️ Settings & Customization...")),
-                     &QAction::triggered, gadget, &WatchWindow::_open_settings_dialog);
+                     &QAction::triggered, window, [gadget] { gadget->_open_settings_dialog(); });
     QObject::connect(add_plain(*menu, QStringLiteral("action_about"),
                                QStringLiteral("ℹ️ About ") + APP_NAME + QStringLiteral("...")),
-                     &QAction::triggered, gadget, &WatchWindow::_open_about_dialog);
+                     &QAction::triggered, window, [gadget] { gadget->_open_about_dialog(); });
     QObject::connect(
         add_plain(*menu, QStringLiteral("action_visit"), QStringLiteral("🌐 Visit ") + COMPANY_NAME),
-        &QAction::triggered, gadget, [gadget] { open_link(QUrl(COMPANY_URL), gadget); });
+        &QAction::triggered, window, [window] { open_link(QUrl(COMPANY_URL), window); });
     menu->addSeparator();
 
     QObject::connect(
         add_plain(*menu, QStringLiteral("action_exit"), QStringLiteral("✖ Exit Velvix")),
-        &QAction::triggered, gadget, &QWidget::close);
+        &QAction::triggered, window, &QWidget::close);
     fit_menu_to_screen(*menu);
     return menu;
 }

@@ -6,10 +6,10 @@ class QMenu;
 
 namespace velvix {
 
-class WatchWindow;
+class MenuHost;
 
-// The gadget's right-click menu, built afresh from the window's store at every opening and
-// parented to the window; its entries run the window's own operations. Nothing of it is kept.
+// The gadget's right-click menu, built afresh from the host window's store at every opening
+// and parented to it; its entries run the host's own operations. Nothing of it is kept.
 //
 // Every entry and sub-menu carries an object name, so tests and tools find it by what it does
 // rather than by where it stands or how its label reads:
@@ -23,6 +23,6 @@ class WatchWindow;
 //                                      "action_about", "action_visit", "action_exit"
 //   sub-menus                          "menu_digital_themes", "menu_analog_themes",
 //                                      "menu_flash_style", "menu_scale", "menu_opacity"
-std::unique_ptr<QMenu> build_context_menu(WatchWindow& window);
+std::unique_ptr<QMenu> build_context_menu(MenuHost& host);
 
 } // namespace velvix

@@ -2,6 +2,7 @@
 
 #include "velvix/core/time_engine.h"
 #include "velvix/faces/frame_decision.h"
+#include "velvix/window/menu_host.h"
 #include "velvix/window/window_placement.h"
 
 #include <QPoint>
@@ -43,7 +44,7 @@ struct WindowClocks {
 };
 
 // The gadget: a frameless, translucent top-level window that shows the clock face.
-class WatchWindow : public QWidget {
+class WatchWindow : public QWidget, public MenuHost {
     Q_OBJECT
 
 public:
@@ -53,10 +54,10 @@ public:
     WatchWindow();
     ~WatchWindow() override;
 
-    void set_mode(const QString& mode);
+    void set_mode(const QString& mode) override;
     // Starts an alert, or restarts the one that runs; without a duration the stored one.
     void trigger_visual_flash(std::optional<double> duration = std::nullopt,
-                              const QString& reason = QString());
+                              const QString& reason = QString()) override;
     void apply_auto_switch(const QString& new_mode, const QString& new_dig_theme = QString(),
                            const QString& new_ana_theme = QString(),
                            const QString& reason = QString());
@@ -67,25 +68,25 @@ public:
     void _apply_geometry(bool center_on_existing = false);
 
     // Both dialogs run modally over the window; the clock keeps ticking behind them.
-    void _open_settings_dialog();
+    void _open_settings_dialog() override;
     // What the dialog asks of the gadget: Apply re-shapes it, the two test buttons play an
     // alert or take an hourly switch on it.
     void _connect_settings_dialog(SettingsDialog& dialog);
     // Re-applies flags and geometry from the store, which Apply has just written; the
     // payload itself is not needed here.
     void _on_settings_updated(const nlohmann::ordered_json& settings_dict);
-    void _open_about_dialog();
+    void _open_about_dialog() override;
 
     // The right-click menu as it would open now: built afresh from the store, parented to the
     // window, not yet shown. Its entries run the quick setters below.
     std::unique_ptr<QMenu> _build_context_menu();
-    void _set_digital_theme(const QString& key);
-    void _set_analog_theme(const QString& key);
+    void _set_digital_theme(const QString& key) override;
+    void _set_analog_theme(const QString& key) override;
     // Stores the style and previews it at once, whether or not interval alerts are on.
-    void _set_flash_style(const QString& key);
-    void _toggle_always_on_top(bool checked);
-    void _set_scale(double scale);
-    void _set_opacity(double opacity);
+    void _set_flash_style(const QString& key) override;
+    void _toggle_always_on_top(bool checked) override;
+    void _set_scale(double scale) override;
+    void _set_opacity(double opacity) override;
 
     // Brings the gadget to the user's eye: shown, raised and playing a short alert, for a second
     // start that found this one running.
@@ -93,7 +94,8 @@ public:
     // Moves a window that is not wholly on the screens onto the nearest one, and stores where.
     void _keep_on_screen();
 
-    SettingsManager& settings() const { return sm; }
+    SettingsManager& settings() const override { return sm; }
+    QWidget& menu_parent() override { return *this; }
     QTimer* tick_timer() const { return timer; }
 
     // The running alert as the window holds it, read-only.
