@@ -1,3 +1,4 @@
+#include "support/analog_dial.h"
 #include "support/test_home.h"
 
 #include "velvix/core/face_kind.h"
@@ -16,6 +17,7 @@
 #include <tuple>
 
 using namespace velvix;
+using namespace velvix::test;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(velvix::AnalogTheme)
@@ -24,19 +26,6 @@ Q_DECLARE_METATYPE(velvix::Gear)
 Q_DECLARE_METATYPE(velvix::TimeSnapshot)
 
 namespace {
-
-// The default window: 260 x 260 puts C at (130, 130) with r = 112.24.
-constexpr qreal kC = 130;
-constexpr qreal kr = 112.24;
-const QPointF kCenter(kC, kC);
-
-TimeSnapshot at(int hour, int minute, int second = 0, int millisecond = 0, int day = 30) {
-    return TimeEngine::snapshot_at(2026, 8, day, hour, minute, second, millisecond);
-}
-
-const AnalogTheme& theme(const char* key) {
-    return get_analog_theme(QString::fromLatin1(key));
-}
 
 // QFETCH without a local variable, for columns read once.
 template <typename T> T column(const char* name) {

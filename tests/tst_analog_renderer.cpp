@@ -1,3 +1,4 @@
+#include "support/analog_dial.h"
 #include "support/test_home.h"
 
 #include "velvix/core/face_kind.h"
@@ -21,6 +22,7 @@
 #include <numbers>
 
 using namespace velvix;
+using namespace velvix::test;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(velvix::AnalogTheme)
@@ -29,19 +31,8 @@ Q_DECLARE_METATYPE(velvix::TimeSnapshot)
 
 namespace {
 
-// The default window: 260 x 260 puts C at (130, 130) with R = 122 and r = 112.24.
-constexpr qreal kC = 130;
+// The bezel radius R of the default window.
 constexpr qreal kR = 122;
-constexpr qreal kr = 112.24;
-const QPointF kCenter(kC, kC);
-
-TimeSnapshot at(int hour, int minute, int second = 0, int millisecond = 0, int day = 30) {
-    return TimeEngine::snapshot_at(2026, 8, day, hour, minute, second, millisecond);
-}
-
-const AnalogTheme& theme(const char* key) {
-    return get_analog_theme(QString::fromLatin1(key));
-}
 
 AnalogTheme with_style(const char* key, const char* dial_style) {
     AnalogTheme copy = theme(key);

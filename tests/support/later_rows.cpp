@@ -7,32 +7,12 @@
 
 namespace velvix::test {
 
-namespace {
-
-// Built from the constant rows, not from the library's default map, so fixtures made during
-// static initialisation do not depend on the order the libraries initialise in.
-nlohmann::ordered_json default_of_row(const SettingRow& row) {
-    switch (row.type) {
-    case SettingType::Bool:
-        return row.default_bool;
-    case SettingType::Int:
-        return row.default_int;
-    case SettingType::Real:
-        return row.default_real;
-    case SettingType::Text:
-        return std::string(row.default_text);
-    }
-    return nullptr;
-}
-
-} // namespace
-
 QByteArray with_later_rows_json(const QByteArray& json_file) {
     QByteArray later;
     for (std::size_t index = FIRST_STORED_ROWS; index < SETTING_ROWS.size(); ++index) {
         const SettingRow& row = SETTING_ROWS[index];
         later += ",\n  \"" + QByteArray(row.name.data(), qsizetype(row.name.size())) +
-                 "\": " + QByteArray::fromStdString(default_of_row(row).dump());
+                 "\": " + QByteArray::fromStdString(default_value_of(row).dump());
     }
     QByteArray file = json_file;
     const qsizetype closing = file.lastIndexOf("\n}");
@@ -43,7 +23,7 @@ QByteArray with_later_rows_native(const QByteArray& native_file) {
     QByteArray file = native_file;
     for (std::size_t index = FIRST_STORED_ROWS; index < SETTING_ROWS.size(); ++index) {
         const SettingRow& row = SETTING_ROWS[index];
-        const nlohmann::ordered_json value = default_of_row(row);
+        const nlohmann::ordered_json value = default_value_of(row);
         const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
         file += QByteArray(row.name.data(), qsizetype(row.name.size())) + '=' +
                 QByteArray::fromStdString(text) + '\n';
@@ -54,7 +34,7 @@ QByteArray with_later_rows_native(const QByteArray& native_file) {
 nlohmann::ordered_json with_later_rows(nlohmann::ordered_json map) {
     for (std::size_t index = FIRST_STORED_ROWS; index < SETTING_ROWS.size(); ++index) {
         const SettingRow& row = SETTING_ROWS[index];
-        map[std::string(row.name)] = default_of_row(row);
+        map[std::string(row.name)] = default_value_of(row);
     }
     return map;
 }

@@ -13,7 +13,18 @@ QString text_of(std::string_view utf8_text) {
     return QString::fromUtf8(utf8_text.data(), static_cast<qsizetype>(utf8_text.size()));
 }
 
-nlohmann::ordered_json default_value(const SettingRow& row) {
+nlohmann::ordered_json default_map() {
+    nlohmann::ordered_json map = nlohmann::ordered_json::object();
+    for (const SettingRow& row : SETTING_ROWS)
+        map[std::string(row.name)] = default_value_of(row);
+    return map;
+}
+
+} // namespace
+
+const nlohmann::ordered_json DEFAULT_SETTINGS = default_map();
+
+nlohmann::ordered_json default_value_of(const SettingRow& row) {
     switch (row.type) {
     case SettingType::Bool:
         return row.default_bool;
@@ -26,17 +37,6 @@ nlohmann::ordered_json default_value(const SettingRow& row) {
     }
     return nullptr;
 }
-
-nlohmann::ordered_json default_map() {
-    nlohmann::ordered_json map = nlohmann::ordered_json::object();
-    for (const SettingRow& row : SETTING_ROWS)
-        map[std::string(row.name)] = default_value(row);
-    return map;
-}
-
-} // namespace
-
-const nlohmann::ordered_json DEFAULT_SETTINGS = default_map();
 
 std::optional<SettingKey> setting_named(std::string_view name) {
     for (std::size_t index = 0; index < SETTING_ROWS.size(); ++index) {

@@ -266,6 +266,8 @@ inline constexpr auto flash_intensity = detail::key_named<double>("flash_intensi
 // table does not hold.
 [[nodiscard]] std::optional<SettingKey> setting_named(std::string_view name);
 
+// A row's default as the map holds it.
+[[nodiscard]] nlohmann::ordered_json default_value_of(const SettingRow& row);
 // Every row's default, in the rows' order: the map a first start holds.
 extern const nlohmann::ordered_json DEFAULT_SETTINGS;
 

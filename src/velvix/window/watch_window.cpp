@@ -439,50 +439,6 @@ void WatchWindow::_render_flash_overlay(QPainter& painter, const QRectF& rect, d
     paint_alert_overlay(painter, rect, look, face_kind_of(mode), badge_text_for(snapshot));
 }
 
-namespace {
-
-AlertLook look_of(double progress, const QColor& primary, const QColor& secondary,
-                  const QColor& glow, double intensity, HeldAlert* held) {
-    return {QString(), primary, secondary, glow, intensity, progress, held};
-}
-
-} // namespace
-
-void WatchWindow::_render_aurora_sweep(QPainter& painter, const QRectF& rect, double progress,
-                                       const QColor& primary, const QColor& secondary,
-                                       const QColor& glow, double intensity, const QString& mode,
-                                       HeldAlert* held) {
-    paint_aurora_sweep(painter, rect, look_of(progress, primary, secondary, glow, intensity, held),
-                       face_kind_of(mode));
-}
-
-void WatchWindow::_render_particle_sparkles(QPainter& painter, const QRectF& rect, double progress,
-                                            const QColor& primary, const QColor& secondary,
-                                            const QColor& glow, double intensity,
-                                            const QString& mode, HeldAlert* held) {
-    paint_particle_sparkles(painter, rect,
-                            look_of(progress, primary, secondary, glow, intensity, held),
-                            face_kind_of(mode));
-}
-
-void WatchWindow::_render_breathing_halo(QPainter& painter, const QRectF& rect, double progress,
-                                         const QColor& primary, const QColor& secondary,
-                                         const QColor& glow, double intensity,
-                                         const QString& mode) {
-    paint_breathing_halo(painter, rect,
-                         look_of(progress, primary, secondary, glow, intensity, nullptr),
-                         face_kind_of(mode));
-}
-
-void WatchWindow::_render_holographic_scan(QPainter& painter, const QRectF& rect, double progress,
-                                           const QColor& primary, const QColor& secondary,
-                                           const QColor& glow, double intensity,
-                                           const QString& mode, HeldAlert* held) {
-    paint_holographic_scan(painter, rect,
-                           look_of(progress, primary, secondary, glow, intensity, held),
-                           face_kind_of(mode));
-}
-
 void WatchWindow::_paint_face(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
                               const FaceSettings& settings) {
     _layers->paint(painter, rect, snapshot, settings);

@@ -115,22 +115,6 @@ public:
     void _render_flash_overlay(QPainter& painter, const QRectF& rect, double progress,
                                const TimeSnapshot& snapshot, const QString& mode,
                                HeldAlert* held = nullptr) const;
-    // With `held`, the ambient glow and the outline are laid from what it holds.
-    static void _render_aurora_sweep(QPainter& painter, const QRectF& rect, double progress,
-                                     const QColor& primary, const QColor& secondary,
-                                     const QColor& glow, double intensity, const QString& mode,
-                                     HeldAlert* held = nullptr);
-    static void _render_particle_sparkles(QPainter& painter, const QRectF& rect, double progress,
-                                          const QColor& primary, const QColor& secondary,
-                                          const QColor& glow, double intensity, const QString& mode,
-                                          HeldAlert* held = nullptr);
-    static void _render_breathing_halo(QPainter& painter, const QRectF& rect, double progress,
-                                       const QColor& primary, const QColor& secondary,
-                                       const QColor& glow, double intensity, const QString& mode);
-    static void _render_holographic_scan(QPainter& painter, const QRectF& rect, double progress,
-                                         const QColor& primary, const QColor& secondary,
-                                         const QColor& glow, double intensity, const QString& mode,
-                                         HeldAlert* held = nullptr);
 
 public slots:
     void _on_tick();
