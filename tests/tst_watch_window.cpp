@@ -5,6 +5,7 @@
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/core/user_folders.h"
+#include "velvix/faces/wake_plan.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/base_theme.h"
 #include "velvix/themes/digital_themes.h"
@@ -125,6 +126,7 @@ private slots:
     void hourly_switch_stores_switches_and_announces_data();
     void hourly_switch_stores_switches_and_announces();
 
+    void timer_sleeps_until_the_next_change();
     void failed_paint_does_not_break_the_next();
     void window_draws_the_time_of_its_clock();
 };
@@ -147,7 +149,9 @@ void TestWatchWindow::first_start_uses_defaults_and_writes_position() {
     QVERIFY(w.testAttribute(Qt::WA_TranslucentBackground));
     QCOMPARE(w.windowTitle(), QStringLiteral("Velvix"));
     QVERIFY(!w.isVisible());
-    QCOMPARE(w.tick_timer()->interval(), 16);
+    // One shot at a time, armed for the next change; the first comes at once.
+    QVERIFY(w.tick_timer()->isSingleShot());
+    QCOMPARE(w.tick_timer()->timerType(), Qt::PreciseTimer);
     QVERIFY(w.tick_timer()->isActive());
 
     Json file = read_settings_file();
@@ -515,6 +519,40 @@ void TestWatchWindow::hourly_switch_stores_switches_and_announces() {
     QCOMPARE(w.flash_active(), announced);
     if (announced)
         QCOMPARE(w.flash_reason(), QStringLiteral("Hourly Switch · Switched to Analog Mode"));
+}
+
+void TestWatchWindow::timer_sleeps_until_the_next_change() {
+    // Away from the marks, so that no alert of its own runs.
+    QDateTime now(QDate(2026, 6, 1), QTime(15, 7, 0, 250));
+    WindowClocks clocks;
+    clocks.wall = [&now] {
+        return now;
+    };
+    double monotonic = 0.0;
+    clocks.monotonic = [&monotonic] {
+        return monotonic;
+    };
+    SettingsManager store;
+    WatchWindow w(store, clocks);
+    QTimer* timer = w.tick_timer();
+
+    // The first shot comes at once; it ticks and sleeps to the card's next second.
+    QTRY_COMPARE(timer->interval(), 750);
+    QVERIFY(timer->isActive());
+
+    // An alert takes every frame while it runs, and the sleep comes back once it is over.
+    w.trigger_visual_flash(0.5, QStringLiteral("Live Preview"));
+    QCOMPARE(timer->interval(), ANIMATION_FRAME_MS);
+    monotonic = 1.0;
+    now = now.addMSecs(100);
+    w.grab();
+    QVERIFY(!w.flash_active());
+    QTRY_COMPARE(timer->interval(), 650);
+
+    // A timer stopped by its caller stays stopped when an alert starts.
+    timer->stop();
+    w.trigger_visual_flash(0.5, QStringLiteral("Live Preview"));
+    QVERIFY(!timer->isActive());
 }
 
 void TestWatchWindow::failed_paint_does_not_break_the_next() {

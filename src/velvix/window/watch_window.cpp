@@ -17,6 +17,7 @@
 #include "velvix/faces/analog_renderer.h"
 #include "velvix/faces/digital_renderer.h"
 #include "velvix/faces/face_layers.h"
+#include "velvix/faces/wake_plan.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/digital_themes.h"
 #include "velvix/window/context_menu.h"
@@ -90,9 +91,12 @@ WatchWindow::WatchWindow(SettingsManager* shared_store, WindowClocks clocks)
     _apply_geometry(false);
     _follow_screen_changes();
 
+    // One shot at a time, armed for the next instant the picture can change.
     timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, &WatchWindow::_on_tick);
-    timer->start(TICK_INTERVAL_MS);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    connect(timer, &QTimer::timeout, this, &WatchWindow::_on_wake);
+    timer->start(0);
 }
 
 WatchWindow::~WatchWindow() = default;
@@ -128,6 +132,10 @@ void WatchWindow::set_mode(const QString& mode) {
 }
 
 void WatchWindow::trigger_visual_flash(std::optional<double> duration, const QString& reason) {
+    // An alert draws every frame: a sleeping timer is woken for it. A stopped one stays
+    // stopped, for callers that drive the ticks themselves.
+    if (timer && timer->isActive())
+        timer->start(ANIMATION_FRAME_MS);
     _flash_active = true;
     _flash_start_time = _monotonic_now();
     _flash_duration = duration ? *duration : sm.get(settings::flash_duration);
@@ -340,6 +348,20 @@ void WatchWindow::_on_tick() {
     _auto_switch_step(snapshot, mode);
     _alert_step(snapshot);
     _request_repaint(snapshot);
+    _last_tick = snapshot;
+}
+
+void WatchWindow::_on_wake() {
+    _on_tick();
+    timer->start(_next_wake_ms());
+}
+
+int WatchWindow::_next_wake_ms() const {
+    // The reading the tick just took: the sleep is measured from it, so that the wake falls on
+    // the change and not a tick's duration after it.
+    const TimeSnapshot snapshot = _last_tick ? *_last_tick : _capture();
+    return milliseconds_to_next_change(snapshot, _face_settings(), size(), devicePixelRatioF(),
+                                       _flash_active);
 }
 
 FaceSettings WatchWindow::_face_settings() const {

@@ -117,7 +117,12 @@ public:
                                HeldAlert* held = nullptr) const;
 
 public slots:
+    // One tick: the alert and switch steps, then what to repaint. It does not arm the timer.
     void _on_tick();
+
+private slots:
+    // The timer's shot: a tick, then the timer armed for the next change.
+    void _on_wake();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -130,6 +135,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    [[nodiscard]] int _next_wake_ms() const;
     WatchWindow(SettingsManager* shared_store, WindowClocks clocks);
 
     TimeSnapshot _capture() const;
@@ -178,6 +184,8 @@ private:
     // The frame on screen, and the time of the tick whose repaint has not been painted yet.
     std::optional<FrameKey> _painted_key;
     std::optional<TimeSnapshot> _tick_snapshot;
+    // The reading of the tick that ran last, which the next wake is measured from.
+    std::optional<TimeSnapshot> _last_tick;
 };
 
 } // namespace velvix
