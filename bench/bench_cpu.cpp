@@ -13,7 +13,11 @@
 // many times, the gadgets' order turned round each time and the floors measured again after
 // each round; the table gives the medians and the range of the ratios. On a shared machine one
 // run varies by a tenth or so, more than many a change it is meant to show.
-// The CPU time is utime + stime of /proc/<pid>/stat, which counts every thread of the process.
+// The CPU time is the sum of every thread's time on a CPU (/proc/<pid>/task/*/schedstat, in
+// nanoseconds: the tick counts of /proc/<pid>/stat are too coarse below 1 %), and a wake-up is a
+// context switch of any thread (voluntary and not, from each thread's status). The peers, a
+// 1 Hz Qt clock built here (velvix_one_hertz_clock) and `xclock -update 1` where it is
+// installed, are measured in every round beside the floors.
 
 #include "support/x11_session.h"
 
@@ -22,8 +26,10 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <algorithm>
@@ -39,57 +45,73 @@ namespace {
 
 const QString GADGET = QStringLiteral(VELVIX_BINARY);
 const QString FLOOR = QStringLiteral(VELVIX_FLOOR_BINARY);
+const QString ONE_HERTZ = QStringLiteral(VELVIX_ONE_HERTZ_BINARY);
 
 struct Face {
     QString mode;
     QString theme;
 };
 
-// utime + stime of a process, in seconds.
-std::optional<double> process_cpu_seconds(qint64 pid) {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
+struct Usage {
+    double cpu_seconds = 0;
+    qint64 switches = 0;
+};
+
+// Every thread's time on a CPU and context switches, summed; nothing once the process is gone.
+std::optional<Usage> process_usage(qint64 pid) {
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (threads.isEmpty())
         return std::nullopt;
-    const QByteArray text = file.readAll();
-    // The command name in parentheses may hold spaces; the fields after it are plain.
-    const qsizetype close = text.lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-    // After the name: state is field 3 of the whole line, utime field 14, stime field 15.
-    constexpr int UTIME = 14 - 3;
-    constexpr int STIME = 15 - 3;
-    if (fields.size() <= STIME)
-        return std::nullopt;
-    const double ticks = fields[UTIME].toDouble() + fields[STIME].toDouble();
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    Usage usage;
+    for (const QString& thread : threads) {
+        QFile schedstat(tasks.filePath(thread + QStringLiteral("/schedstat")));
+        QFile status(tasks.filePath(thread + QStringLiteral("/status")));
+        // A thread may end between the listing and the reads; it then counts no more.
+        if (!schedstat.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly))
+            continue;
+        usage.cpu_seconds += schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") ||
+                line.startsWith("nonvoluntary_ctxt_switches:"))
+                usage.switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return usage;
 }
 
 struct Sample {
     double cpu_percent = 0;
+    double wakeups_per_second = 0;
     QString error;
 };
 
 // Starts `binary` in a home preset with `ini`, lets it settle, and measures its CPU share.
+// `launcher`, when given, runs the binary (with arguments of its own, say).
 Sample measure(const X11Session& session, const QString& binary, const QString& window_name,
-               const QByteArray& ini, std::chrono::seconds settle, std::chrono::seconds span) {
+               const QByteArray& ini, std::chrono::seconds settle, std::chrono::seconds span,
+               const QStringList& launcher = {}) {
     GadgetHome home;
     if (const Status written = home.write_native_store(ini); !written)
-        return {0, written.error()};
+        return {0, 0, written.error()};
     GadgetProcess process(session, home, binary);
+    if (!launcher.isEmpty())
+        process.set_launcher(launcher);
     if (const Status started = process.start(window_name); !started)
-        return {0, started.error()};
+        return {0, 0, started.error()};
     std::this_thread::sleep_for(settle);
 
     const auto wall_start = std::chrono::steady_clock::now();
-    const std::optional<double> cpu_start = process_cpu_seconds(process.pid());
+    const std::optional<Usage> start = process_usage(process.pid());
     std::this_thread::sleep_for(span);
-    const std::optional<double> cpu_end = process_cpu_seconds(process.pid());
+    const std::optional<Usage> end = process_usage(process.pid());
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
     process.stop();
-    if (!cpu_start || !cpu_end)
-        return {0, QStringLiteral("the process ended while it was measured:\n") + process.log()};
-    return {100.0 * (*cpu_end - *cpu_start) / wall.count(), {}};
+    if (!start || !end)
+        return {0, 0, QStringLiteral("the process ended while it was measured:\n") + process.log()};
+    return {100.0 * (end->cpu_seconds - start->cpu_seconds) / wall.count(),
+            static_cast<double>(end->switches - start->switches) / wall.count(),
+            {}};
 }
 
 QByteArray preset(const Face& face, const QString& scale) {
@@ -169,6 +191,24 @@ int main(int argc, char** argv) {
     // The floor reads the gadget's mode and scale from the same kind of preset, so it takes
     // exactly the gadget's window size.
     QMap<QString, QList<double>> floors;
+    QMap<QString, QList<double>> floor_wakeups;
+    // The peers: the 1 Hz Qt clock, and xclock where it is installed.
+    QMap<QString, QList<double>> peers;
+    QMap<QString, QList<double>> peer_wakeups;
+    const QString xclock = QStandardPaths::findExecutable(QStringLiteral("xclock"));
+    const auto measure_peer = [&](const QString& name, const QString& binary,
+                                  const QString& window_name, const QStringList& launcher) {
+        const Sample peer = measure(session, binary, window_name, {}, settle, span, launcher);
+        if (!peer.error.isEmpty()) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(peer.error));
+            return;
+        }
+        peers[name].append(peer.cpu_percent);
+        peer_wakeups[name].append(peer.wakeups_per_second);
+        std::printf("peer    %-22s %7.2f %%  %7.1f wake-ups/s\n", qPrintable(name),
+                    peer.cpu_percent, peer.wakeups_per_second);
+        std::fflush(stdout);
+    };
     const auto measure_floors = [&] {
         for (const QString& mode : {QStringLiteral("digital"), QStringLiteral("analog")}) {
             const Sample floor = measure(session, FLOOR, QStringLiteral("Velvix Floor"),
@@ -178,9 +218,18 @@ int main(int argc, char** argv) {
                 continue;
             }
             floors[mode].append(floor.cpu_percent);
-            std::printf("floor   %-22s %7.2f %%\n", qPrintable(mode), floor.cpu_percent);
+            floor_wakeups[mode].append(floor.wakeups_per_second);
+            std::printf("floor   %-22s %7.2f %%  %7.1f wake-ups/s\n", qPrintable(mode),
+                        floor.cpu_percent, floor.wakeups_per_second);
             std::fflush(stdout);
         }
+        measure_peer(QStringLiteral("1 Hz Qt clock"), ONE_HERTZ,
+                     QStringLiteral("Velvix 1 Hz Clock"), {});
+        // The shell gives way to xclock itself, so the process measured is xclock.
+        if (!xclock.isEmpty())
+            measure_peer(QStringLiteral("xclock -update 1"), xclock, QStringLiteral("xclock"),
+                         {QStringLiteral("sh"), QStringLiteral("-c"),
+                          QStringLiteral("exec \"$0\" -update 1")});
     };
 
     std::printf("CPU share of one core, %lld s per run after %lld s settling, scale %s\n",
@@ -192,6 +241,7 @@ int main(int argc, char** argv) {
     // Per face, the shares of each gadget binary, measured back to back so that a passing load
     // on the machine falls on both alike.
     QList<QList<QList<double>>> shares(faces.size(), QList<QList<double>>(gadgets.size()));
+    QList<QList<QList<double>>> wakeups(faces.size(), QList<QList<double>>(gadgets.size()));
     for (int round = 0; round < rounds; ++round) {
         for (qsizetype f = 0; f < faces.size(); ++f) {
             const Face& face = faces[f];
@@ -205,8 +255,10 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 shares[f][i].append(sample.cpu_percent);
-                std::printf("face %c  %-22s %7.2f %%\n", static_cast<char>('A' + i),
-                            qPrintable(face.theme), sample.cpu_percent);
+                wakeups[f][i].append(sample.wakeups_per_second);
+                std::printf("face %c  %-22s %7.2f %%  %7.1f wake-ups/s\n",
+                            static_cast<char>('A' + i), qPrintable(face.theme), sample.cpu_percent,
+                            sample.wakeups_per_second);
                 std::fflush(stdout);
             }
         }
@@ -222,7 +274,7 @@ int main(int argc, char** argv) {
     };
     std::printf("\n%-8s %-22s %8s", "mode", "theme", "floor %");
     for (int i = 0; i < gadgets.size(); ++i)
-        std::printf("   face %c %%  ratio %c", 'A' + i, 'A' + i);
+        std::printf("   face %c %%  ratio %c  wake/s %c", 'A' + i, 'A' + i, 'A' + i);
     if (rounds > 1)
         std::printf("   (medians of %d rounds; then each ratio's range)", rounds);
     std::printf("\n");
@@ -245,7 +297,7 @@ int main(int argc, char** argv) {
             const double ratio = share / floor;
             if (ratio > 1.5)
                 ++over[i];
-            std::printf("   %8.2f  %7.2f", share, ratio);
+            std::printf("   %8.2f  %7.2f  %8.1f", share, ratio, median(wakeups[f][i]));
             if (rounds > 1) {
                 const auto [low, high] = std::minmax_element(runs.begin(), runs.end());
                 ranges += QStringLiteral("   %1-%2")
@@ -259,6 +311,14 @@ int main(int argc, char** argv) {
     for (int i = 0; i < gadgets.size(); ++i)
         std::printf("\ngadget %c: faces above 1.5 x floor: %d of %lld", 'A' + i, over[i],
                     static_cast<long long>(compared));
-    std::printf("\n");
+    std::printf("\n\n");
+    for (auto it = floors.cbegin(); it != floors.cend(); ++it)
+        std::printf("floor %-24s %7.2f %%  %7.1f wake-ups/s\n", qPrintable(it.key()),
+                    median(it.value()), median(floor_wakeups.value(it.key())));
+    for (auto it = peers.cbegin(); it != peers.cend(); ++it)
+        std::printf("peer  %-24s %7.2f %%  %7.1f wake-ups/s\n", qPrintable(it.key()),
+                    median(it.value()), median(peer_wakeups.value(it.key())));
+    if (xclock.isEmpty())
+        std::printf("xclock is not installed (Debian: x11-apps); measured without it\n");
     return 0;
 }
