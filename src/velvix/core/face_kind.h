@@ -21,9 +21,9 @@ inline const QStringList ALL_MODES = {MODE_DIGITAL, MODE_ANALOG};
     return face == FaceKind::Digital ? MODE_DIGITAL : MODE_ANALOG;
 }
 
-// Window sizes at scale 1.0
-// The window's timer: every tick takes a snapshot and decides what to repaint.
+// The frame pace: every frame while an alert runs, and the finest step a moving face is drawn at.
 inline constexpr int TICK_INTERVAL_MS = 16;
+// Window sizes at scale 1.0
 inline constexpr int DIGITAL_BASE_WIDTH = 340;
 inline constexpr int DIGITAL_BASE_HEIGHT = 140;
 inline constexpr int ANALOG_BASE_WIDTH = 260;

@@ -250,7 +250,7 @@ QByteArray SettingsManager::to_json_file_bytes(const Map& settings) {
 const SettingsManager::Map& SettingsManager::member(SettingKey key) const {
     if (const Map* held = find_member(*_settings, key.name()))
         return *held;
-    return *find_member(DEFAULT_SETTINGS, key.name());
+    return *table_default(key.name());
 }
 
 void SettingsManager::hold(SettingKey key, Map value) {
@@ -291,8 +291,7 @@ bool SettingsManager::get(Key<bool> key) const {
 }
 
 int SettingsManager::get(Key<int> key) const {
-    return clamped(
-        key, typed_read<int>(member(key), *find_member(DEFAULT_SETTINGS, key.name()), json_int));
+    return clamped(key, typed_read<int>(member(key), *table_default(key.name()), json_int));
 }
 
 double SettingsManager::get(Key<double> key) const {
@@ -300,7 +299,7 @@ double SettingsManager::get(Key<double> key) const {
 }
 
 double SettingsManager::stored(Key<double> key) const {
-    return typed_read<double>(member(key), *find_member(DEFAULT_SETTINGS, key.name()), json_real);
+    return typed_read<double>(member(key), *table_default(key.name()), json_real);
 }
 
 QString SettingsManager::get(Key<QString> key) const {

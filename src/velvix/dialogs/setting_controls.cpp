@@ -315,26 +315,6 @@ const SettingControls::Bound& SettingControls::bound(SettingKey key) const {
     return *found;
 }
 
-QCheckBox* SettingControls::check(Key<bool> key) const {
-    return static_cast<QCheckBox*>(bound(key).control);
-}
-
-QComboBox* SettingControls::combo(Key<QString> key) const {
-    return static_cast<QComboBox*>(bound(key).control);
-}
-
-QSlider* SettingControls::slider(Key<double> key) const {
-    return static_cast<QSlider*>(bound(key).control);
-}
-
-QLabel* SettingControls::value_label(Key<double> key) const {
-    return bound(key).value_label;
-}
-
-QList<QRadioButton*> SettingControls::radios(Key<QString> key) const {
-    return bound(key).radios;
-}
-
 QString SettingControls::chosen(Key<QString> key) const {
     const Bound& b = bound(key);
     if (b.radios.isEmpty())

@@ -11,11 +11,8 @@
 #include <vector>
 
 class QBoxLayout;
-class QCheckBox;
-class QComboBox;
 class QLabel;
 class QRadioButton;
-class QSlider;
 class QWidget;
 
 namespace velvix {
@@ -35,14 +32,6 @@ enum class Placing : std::uint8_t { All, CheckBoxes, OtherControls };
 class SettingControls {
 public:
     explicit SettingControls(SettingsManager& store);
-
-    [[nodiscard]] QCheckBox* check(Key<bool> key) const;
-    [[nodiscard]] QComboBox* combo(Key<QString> key) const;
-    [[nodiscard]] QSlider* slider(Key<double> key) const;
-    // The label beside a slider that shows its value.
-    [[nodiscard]] QLabel* value_label(Key<double> key) const;
-    // The buttons of a setting chosen by radio buttons, in the order of its choices.
-    [[nodiscard]] QList<QRadioButton*> radios(Key<QString> key) const;
 
     // The key a combo box or a group of radio buttons shows, and showing another one; a key it
     // does not offer leaves it as it is.

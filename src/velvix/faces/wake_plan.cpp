@@ -43,7 +43,7 @@ int milliseconds_to_next_change(const TimeSnapshot& snapshot, const FaceSettings
         return ANIMATION_FRAME_MS;
     const int into_second = std::clamp(snapshot.millisecond, 0, 999);
     const int to_next_second = 1000 - into_second;
-    int sleep = std::min(to_next_second, LONGEST_SLEEP_MS);
+    int sleep = to_next_second;
     if (settings.mode == FaceKind::Analog) {
         const AnalogGeometry geometry = analog_geometry(QRectF(QPointF(0, 0), QSizeF(size)));
         // The sweep is measured from this tick, which painted the hand where it now stands.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velvix/core/face_kind.h"
+
 #include <QSize>
 
 namespace velvix {
@@ -8,7 +10,7 @@ struct FaceSettings;
 struct TimeSnapshot;
 
 // While an alert or another animation runs, every frame is drawn.
-inline constexpr int ANIMATION_FRAME_MS = 16;
+inline constexpr int ANIMATION_FRAME_MS = TICK_INTERVAL_MS;
 // The longest the window sleeps: a wall clock that was stepped, a resume from suspend or a new
 // time zone is read again at least this often, whatever the face shows.
 inline constexpr int LONGEST_SLEEP_MS = 1000;

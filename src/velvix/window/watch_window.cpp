@@ -343,25 +343,26 @@ void WatchWindow::_set_opacity(double opacity) {
 }
 
 void WatchWindow::_on_tick() {
-    const TimeSnapshot snapshot = _capture();
-    const QString mode = _stored_mode();
-    _auto_switch_step(snapshot, mode);
-    _alert_step(snapshot);
-    _request_repaint(snapshot);
-    _last_tick = snapshot;
+    _tick(_capture());
 }
 
 void WatchWindow::_on_wake() {
-    _on_tick();
-    timer->start(_next_wake_ms());
+    // The sleep is measured from the tick's own reading, so that the wake falls on the change
+    // and not a tick's duration after it.
+    const TimeSnapshot snapshot = _capture();
+    const FaceSettings face = _tick(snapshot);
+    timer->start(
+        milliseconds_to_next_change(snapshot, face, size(), devicePixelRatioF(), _flash_active));
 }
 
-int WatchWindow::_next_wake_ms() const {
-    // The reading the tick just took: the sleep is measured from it, so that the wake falls on
-    // the change and not a tick's duration after it.
-    const TimeSnapshot snapshot = _last_tick ? *_last_tick : _capture();
-    return milliseconds_to_next_change(snapshot, _face_settings(), size(), devicePixelRatioF(),
-                                       _flash_active);
+FaceSettings WatchWindow::_tick(const TimeSnapshot& snapshot) {
+    const QString mode = _stored_mode();
+    _auto_switch_step(snapshot, mode);
+    _alert_step(snapshot);
+    // Read after the steps, which may have switched the face.
+    FaceSettings face = _face_settings();
+    _request_repaint(snapshot, face);
+    return face;
 }
 
 FaceSettings WatchWindow::_face_settings() const {
@@ -377,8 +378,8 @@ FaceSettings WatchWindow::_face_settings() const {
     return settings;
 }
 
-void WatchWindow::_request_repaint(const TimeSnapshot& snapshot) {
-    const FrameKey next = frame_key(snapshot, _face_settings(), size(), devicePixelRatioF(),
+void WatchWindow::_request_repaint(const TimeSnapshot& snapshot, const FaceSettings& face) {
+    const FrameKey next = frame_key(snapshot, face, size(), devicePixelRatioF(),
                                     _flash_active ? AlertState::Running : AlertState::Idle);
     const FrameDecision decision = decide_frame(_painted_key, next);
     if (decision.repaint == Repaint::Nothing)

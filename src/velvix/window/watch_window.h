@@ -135,7 +135,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    [[nodiscard]] int _next_wake_ms() const;
+    // The steps of one tick at `snapshot`; gives the face settings the repaint was decided for.
+    FaceSettings _tick(const TimeSnapshot& snapshot);
     WatchWindow(SettingsManager* shared_store, WindowClocks clocks);
 
     TimeSnapshot _capture() const;
@@ -148,7 +149,7 @@ private:
     void _follow_screen_changes();
     FaceSettings _face_settings() const;
     // The tick's last step: a repaint of what the tick's time changes on screen, if anything.
-    void _request_repaint(const TimeSnapshot& snapshot);
+    void _request_repaint(const TimeSnapshot& snapshot, const FaceSettings& face);
     // Remembers what a paint of `painted` put on screen, unless the paint left some of the
     // change it showed undrawn; then the next tick repaints the whole window.
     void _note_painted(const QRegion& painted, const FrameKey& shown);
@@ -184,8 +185,6 @@ private:
     // The frame on screen, and the time of the tick whose repaint has not been painted yet.
     std::optional<FrameKey> _painted_key;
     std::optional<TimeSnapshot> _tick_snapshot;
-    // The reading of the tick that ran last, which the next wake is measured from.
-    std::optional<TimeSnapshot> _last_tick;
 };
 
 } // namespace velvix
