@@ -4,7 +4,7 @@
 // in the native settings store.
 //
 //   bench_cpu [--seconds S] [--settle S] [--scale F] [--face mode:theme]... [--gadget path]
-//             [--compare path] [--rounds N]
+//             [--compare path] [--rounds N] [--set key=value]... [--alert]
 //
 // Defaults: 20 s measured per run after 2 s of settling, scale 1.0, all 14 faces, the velvix of
 // this build. Each window size's floor is measured before the faces and again after them; the
@@ -17,7 +17,11 @@
 // nanoseconds: the tick counts of /proc/<pid>/stat are too coarse below 1 %), and a wake-up is a
 // context switch of any thread (voluntary and not, from each thread's status). The peers, a
 // 1 Hz Qt clock built here (velvix_one_hertz_clock) and `xclock -update 1` where it is
-// installed, are measured in every round beside the floors.
+// installed, are measured in every round beside the floors. Each run also reports the
+// gadget's resident memory at its end (VmRSS), once it holds what its face and alerts hold.
+// --set adds a line to every gadget's preset (show_seconds=false, say); --alert measures the
+// faces while an alert plays, started by a second start after the settling (its duration is
+// set to outlast the run).
 
 #include "support/x11_session.h"
 
@@ -80,47 +84,75 @@ std::optional<Usage> process_usage(qint64 pid) {
     return usage;
 }
 
+// The process's resident memory in MiB; 0 once it is gone.
+double resident_mib(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
 struct Sample {
     double cpu_percent = 0;
     double wakeups_per_second = 0;
+    double resident_mib = 0;
     QString error;
 };
+
+enum class Alert { None, Playing };
 
 // Starts `binary` in a home preset with `ini`, lets it settle, and measures its CPU share.
 // `launcher`, when given, runs the binary (with arguments of its own, say).
 Sample measure(const X11Session& session, const QString& binary, const QString& window_name,
                const QByteArray& ini, std::chrono::seconds settle, std::chrono::seconds span,
-               const QStringList& launcher = {}) {
+               const QStringList& launcher = {}, Alert alert = Alert::None) {
     GadgetHome home;
     if (const Status written = home.write_native_store(ini); !written)
-        return {0, 0, written.error()};
+        return {0, 0, 0, written.error()};
     GadgetProcess process(session, home, binary);
     if (!launcher.isEmpty())
         process.set_launcher(launcher);
     if (const Status started = process.start(window_name); !started)
-        return {0, 0, started.error()};
+        return {0, 0, 0, started.error()};
     std::this_thread::sleep_for(settle);
+    if (alert == Alert::Playing) {
+        // A second start finds the first, which shows itself with an alert, and leaves.
+        GadgetProcess twin(session, home, binary);
+        if (const Status launched = twin.launch(); !launched)
+            return {0, 0, 0, launched.error()};
+        if (const auto ended = twin.wait_for_exit(); !ended)
+            return {0, 0, 0, ended.error()};
+    }
 
     const auto wall_start = std::chrono::steady_clock::now();
     const std::optional<Usage> start = process_usage(process.pid());
     std::this_thread::sleep_for(span);
     const std::optional<Usage> end = process_usage(process.pid());
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
+    const double resident = resident_mib(process.pid());
     process.stop();
     if (!start || !end)
-        return {0, 0, QStringLiteral("the process ended while it was measured:\n") + process.log()};
+        return {0, 0, 0,
+                QStringLiteral("the process ended while it was measured:\n") + process.log()};
     return {100.0 * (end->cpu_seconds - start->cpu_seconds) / wall.count(),
             static_cast<double>(end->switches - start->switches) / wall.count(),
+            resident,
             {}};
 }
 
-QByteArray preset(const Face& face, const QString& scale) {
+QByteArray preset(const Face& face, const QString& scale, const QStringList& extra = {}) {
     const QString theme_key = face.mode == QLatin1String("digital")
                                   ? QStringLiteral("digital_theme")
                                   : QStringLiteral("analog_theme");
-    return QStringLiteral("[General]\nmode=%1\n%2=%3\nscale=%4\n")
-        .arg(face.mode, theme_key, face.theme, scale)
-        .toUtf8();
+    QString ini = QStringLiteral("[General]\nmode=%1\n%2=%3\nscale=%4\n")
+                      .arg(face.mode, theme_key, face.theme, scale);
+    for (const QString& line : extra)
+        ini += line + QLatin1Char('\n');
+    return ini.toUtf8();
 }
 
 } // namespace
@@ -153,14 +185,23 @@ int main(int argc, char** argv) {
     const QCommandLineOption rounds_option(QStringLiteral("rounds"),
                                            QStringLiteral("Times every face is measured."),
                                            QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption set_option(QStringLiteral("set"),
+                                        QStringLiteral("A line for the gadget's preset."),
+                                        QStringLiteral("key=value"));
+    const QCommandLineOption alert_option(QStringLiteral("alert"),
+                                          QStringLiteral("Measure while an alert plays."));
     parser.addOptions({seconds_option, settle_option, scale_option, face_option, gadget_option,
-                       compare_option, rounds_option});
+                       compare_option, rounds_option, set_option, alert_option});
     parser.process(app);
 
     const std::chrono::seconds span(parser.value(seconds_option).toInt());
     const std::chrono::seconds settle(parser.value(settle_option).toInt());
     const QString scale = parser.value(scale_option);
     const int rounds = std::max(1, parser.value(rounds_option).toInt());
+    const Alert alert = parser.isSet(alert_option) ? Alert::Playing : Alert::None;
+    QStringList extra = parser.values(set_option);
+    if (alert == Alert::Playing)
+        extra.append(QStringLiteral("flash_duration=%1").arg(10 * (span + settle).count()));
     QStringList gadgets = {parser.value(gadget_option)};
     if (parser.isSet(compare_option))
         gadgets.append(parser.value(compare_option));
@@ -205,8 +246,8 @@ int main(int argc, char** argv) {
         }
         peers[name].append(peer.cpu_percent);
         peer_wakeups[name].append(peer.wakeups_per_second);
-        std::printf("peer    %-22s %7.2f %%  %7.1f wake-ups/s\n", qPrintable(name),
-                    peer.cpu_percent, peer.wakeups_per_second);
+        std::printf("peer    %-22s %7.2f %%  %7.1f wake-ups/s  %6.1f MiB\n", qPrintable(name),
+                    peer.cpu_percent, peer.wakeups_per_second, peer.resident_mib);
         std::fflush(stdout);
     };
     const auto measure_floors = [&] {
@@ -219,8 +260,8 @@ int main(int argc, char** argv) {
             }
             floors[mode].append(floor.cpu_percent);
             floor_wakeups[mode].append(floor.wakeups_per_second);
-            std::printf("floor   %-22s %7.2f %%  %7.1f wake-ups/s\n", qPrintable(mode),
-                        floor.cpu_percent, floor.wakeups_per_second);
+            std::printf("floor   %-22s %7.2f %%  %7.1f wake-ups/s  %6.1f MiB\n", qPrintable(mode),
+                        floor.cpu_percent, floor.wakeups_per_second, floor.resident_mib);
             std::fflush(stdout);
         }
         measure_peer(QStringLiteral("1 Hz Qt clock"), ONE_HERTZ,
@@ -232,9 +273,11 @@ int main(int argc, char** argv) {
                           QStringLiteral("exec \"$0\" -update 1")});
     };
 
-    std::printf("CPU share of one core, %lld s per run after %lld s settling, scale %s\n",
+    std::printf("CPU share of one core, %lld s per run after %lld s settling, scale %s%s\n",
                 static_cast<long long>(span.count()), static_cast<long long>(settle.count()),
-                qPrintable(scale));
+                qPrintable(scale), alert == Alert::Playing ? ", an alert playing" : "");
+    for (const QString& line : parser.values(set_option))
+        std::printf("preset: %s\n", qPrintable(line));
     for (int i = 0; i < gadgets.size(); ++i)
         std::printf("gadget %c: %s\n", 'A' + i, qPrintable(gadgets[i]));
     measure_floors();
@@ -242,13 +285,14 @@ int main(int argc, char** argv) {
     // on the machine falls on both alike.
     QList<QList<QList<double>>> shares(faces.size(), QList<QList<double>>(gadgets.size()));
     QList<QList<QList<double>>> wakeups(faces.size(), QList<QList<double>>(gadgets.size()));
+    QList<QList<QList<double>>> memory(faces.size(), QList<QList<double>>(gadgets.size()));
     for (int round = 0; round < rounds; ++round) {
         for (qsizetype f = 0; f < faces.size(); ++f) {
             const Face& face = faces[f];
             for (qsizetype k = 0; k < gadgets.size(); ++k) {
                 const qsizetype i = round % 2 == 0 ? k : gadgets.size() - 1 - k;
                 const Sample sample = measure(session, gadgets[i], QStringLiteral("Velvix"),
-                                              preset(face, scale), settle, span);
+                                              preset(face, scale, extra), settle, span, {}, alert);
                 if (!sample.error.isEmpty()) {
                     std::fprintf(stderr, "%s %s: %s\n", qPrintable(face.mode),
                                  qPrintable(face.theme), qPrintable(sample.error));
@@ -256,9 +300,10 @@ int main(int argc, char** argv) {
                 }
                 shares[f][i].append(sample.cpu_percent);
                 wakeups[f][i].append(sample.wakeups_per_second);
-                std::printf("face %c  %-22s %7.2f %%  %7.1f wake-ups/s\n",
+                memory[f][i].append(sample.resident_mib);
+                std::printf("face %c  %-22s %7.2f %%  %7.1f wake-ups/s  %6.1f MiB\n",
                             static_cast<char>('A' + i), qPrintable(face.theme), sample.cpu_percent,
-                            sample.wakeups_per_second);
+                            sample.wakeups_per_second, sample.resident_mib);
                 std::fflush(stdout);
             }
         }
@@ -274,7 +319,8 @@ int main(int argc, char** argv) {
     };
     std::printf("\n%-8s %-22s %8s", "mode", "theme", "floor %");
     for (int i = 0; i < gadgets.size(); ++i)
-        std::printf("   face %c %%  ratio %c  wake/s %c", 'A' + i, 'A' + i, 'A' + i);
+        std::printf("   face %c %%  ratio %c  wake/s %c  MiB %c", 'A' + i, 'A' + i, 'A' + i,
+                    'A' + i);
     if (rounds > 1)
         std::printf("   (medians of %d rounds; then each ratio's range)", rounds);
     std::printf("\n");
@@ -297,7 +343,8 @@ int main(int argc, char** argv) {
             const double ratio = share / floor;
             if (ratio > 1.5)
                 ++over[i];
-            std::printf("   %8.2f  %7.2f  %8.1f", share, ratio, median(wakeups[f][i]));
+            std::printf("   %8.2f  %7.2f  %8.1f  %5.1f", share, ratio, median(wakeups[f][i]),
+                        median(memory[f][i]));
             if (rounds > 1) {
                 const auto [low, high] = std::minmax_element(runs.begin(), runs.end());
                 ranges += QStringLiteral("   %1-%2")
