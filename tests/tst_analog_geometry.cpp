@@ -321,11 +321,12 @@ void TestAnalogGeometry::gear_rotation_values() {
 void TestAnalogGeometry::gear_steps_data() {
     QTest::addColumn<qreal>("device_dial_radius");
     QTest::addColumn<int>("steps");
-    // At scale 1.0 the sweep's paints, every third tick, set the pace (a pitch in 48 ms steps);
-    // at the larger sizes the small gear's teeth (2 pi 0.26 r / 10 a pitch) do.
-    QTest::newRow("scale 1.0") << 112.24 << 45;
-    QTest::newRow("scale 2.0") << 224.48 << 74;
-    QTest::newRow("scale 2.0 at ratio 2") << 448.96 << 147;
+    // The sweep's pace sets the steps at every size: its tip (0.84 / 0.92 r out) moves a pixel
+    // in 93.2 ms at scale 1.0, where the small gear's teeth (2 pi 0.26 r / 10 a pitch) would
+    // need only 19 steps.
+    QTest::newRow("scale 1.0") << 112.24 << 23;
+    QTest::newRow("scale 2.0") << 224.48 << 46;
+    QTest::newRow("scale 2.0 at ratio 2") << 448.96 << 92;
     QTest::newRow("a dial too small to draw") << 0.0 << 1;
 }
 
@@ -334,9 +335,8 @@ void TestAnalogGeometry::gear_steps() {
     QFETCH(int, steps);
     QCOMPARE(gear_steps_per_pitch(device_dial_radius), steps);
 
-    // No tooth tip moves more than half a pixel from one step to the next, and a step is no
-    // longer than the sweep takes from one paint to the next: the first tick after its tip
-    // has moved half a pixel.
+    // No tooth tip moves more than a pixel from one step to the next, and a step is no longer
+    // than the sweep takes from one paint to the next: a pixel of its tip, or a frame.
     const qreal step_seconds = gear_step_seconds(1, steps);
     const auto radians = [](qreal degrees) {
         return std::abs(degrees) * std::numbers::pi / 180;
@@ -344,13 +344,12 @@ void TestAnalogGeometry::gear_steps() {
     for (const Gear gear : {Gear::Large, Gear::Small}) {
         const GearPlacement at = gear_placement(gear, QPointF(), device_dial_radius, 0);
         QVERIFY(radians(gear_rotation(gear, step_seconds)) * at.radius <=
-                GEAR_STEP_DEVICE_PX + 1e-9);
+                MOTION_STEP_DEVICE_PX + 1e-9);
     }
     const qreal second_hand = 0.84 / 0.92 * device_dial_radius;
     if (second_hand > 0) {
-        const qreal half_pixel = GEAR_STEP_DEVICE_PX / (radians(6) * second_hand);
-        const qreal tick = TICK_INTERVAL_MS / 1000.0;
-        QVERIFY(step_seconds <= std::ceil(half_pixel / tick) * tick + 1e-9);
+        const qreal pixel = MOTION_STEP_DEVICE_PX / (radians(6) * second_hand);
+        QVERIFY(step_seconds <= std::max(pixel, TICK_INTERVAL_MS / 1000.0) + 1e-9);
     }
     // A step begins where the one before it ends, also on the minute's whole pitches (every
     // 15 s), and a minute holds 28 pitches of steps.

@@ -130,15 +130,14 @@ void TestFrameDecision::decides_by_table_data() {
     row("mode switch", digital(), at(10, 15, 7), analog("classic_swiss"), at(10, 15, 7),
         Repaint::Whole);
 
-    // The sweep at 260 x 260: the tip (102.48 px out) moves half a pixel in 46.6 ms.
+    // The sweep at 260 x 260: the tip (102.48 px out) moves a pixel in 93.2 ms.
     const qreal tip = 102.48;
-    row("sweep below half a pixel", analog("classic_swiss"), at(10, 15, 7, 0),
-        analog("classic_swiss"), at(10, 15, 7, 40), Repaint::Nothing);
-    row("sweep past half a pixel", analog("classic_swiss"), at(10, 15, 7, 0),
-        analog("classic_swiss"), at(10, 15, 7, 50), Repaint::Region, on_hand(tip - 2, 42.3),
-        on_hand(-60, 42.3 + 180 + 40));
+    row("sweep below a pixel", analog("classic_swiss"), at(10, 15, 7, 0), analog("classic_swiss"),
+        at(10, 15, 7, 85), Repaint::Nothing);
+    row("sweep past a pixel", analog("classic_swiss"), at(10, 15, 7, 0), analog("classic_swiss"),
+        at(10, 15, 7, 100), Repaint::Region, on_hand(tip - 2, 42.6), on_hand(-60, 42.6 + 180 + 40));
     row("sweep keeps the far dial", analog("classic_swiss"), at(10, 15, 7, 0),
-        analog("classic_swiss"), at(10, 15, 7, 50), Repaint::Region, on_hand(50, 42.2),
+        analog("classic_swiss"), at(10, 15, 7, 100), Repaint::Region, on_hand(50, 42.5),
         on_hand(90, 200));
     row("ticking hand within a second", analog("classic_swiss", true, false), at(10, 15, 7, 100),
         analog("classic_swiss", true, false), at(10, 15, 7, 990), Repaint::Nothing);
@@ -155,9 +154,8 @@ void TestFrameDecision::decides_by_table_data() {
     row("analog smooth setting", analog("classic_swiss"), at(10, 15, 7),
         analog("classic_swiss", true, false), at(10, 15, 7), Repaint::Whole);
 
-    // The gears turn even without a second hand, in steps as long as the sweep's paints take
-    // here (three ticks): 45 steps of 1/21 s to a pitch. Step 147 runs from 7.000 s to
-    // 7.048 s.
+    // The gears turn even without a second hand, in steps no longer than the sweep's paints
+    // take here: 23 steps of 93.2 ms to a pitch. Step 75 runs from 6.988 s to 7.081 s.
     const QPoint large_gear(130 - 31, 130 - 25);
     const QPoint small_gear(130 + 36, 130 + 28);
     row("gears within a step", analog("steampunk_gear", false), at(10, 15, 7, 5),
@@ -170,12 +168,12 @@ void TestFrameDecision::decides_by_table_data() {
         QPoint(130, 240));
     row("minute hand at the minute", analog("steampunk_gear", false), at(10, 15, 59, 999),
         analog("steampunk_gear", false), at(10, 16, 0, 0), Repaint::Region, on_hand(90, 96));
-    // Within a step the sweep has not moved half a pixel; a step takes it along however
-    // little it moved, so the hand needs no paints of its own.
+    // Within a step the sweep has not moved a pixel; a step takes it along however little it
+    // moved, so the hand needs no paints of its own.
     row("sweep within a step", analog("steampunk_gear"), at(10, 15, 7, 5), analog("steampunk_gear"),
         at(10, 15, 7, 45), Repaint::Nothing);
-    row("a step takes the sweep along", analog("steampunk_gear"), at(10, 15, 7, 40),
-        analog("steampunk_gear"), at(10, 15, 7, 50), Repaint::Region, on_hand(tip - 2, 42.27),
+    row("a step takes the sweep along", analog("steampunk_gear"), at(10, 15, 7, 75),
+        analog("steampunk_gear"), at(10, 15, 7, 85), Repaint::Region, on_hand(tip - 2, 42.5),
         QPoint(130, 240));
     // The maker's mini display shows the minute, 0.39 r above C.
     row("mini display next minute", analog("quorvane_chronometer", false), at(10, 15, 59, 990),
@@ -201,16 +199,16 @@ void TestFrameDecision::decides_by_table_data() {
     // At twice the pixels the same sweep is twice as far on screen.
     QTest::newRow("sweep at ratio 2")
         << analog("classic_swiss") << at(10, 15, 7, 0) << dial << 2.0 << idle
-        << analog("classic_swiss") << at(10, 15, 7, 30) << dial << 2.0 << idle << Repaint::Region
-        << on_hand(tip - 2, 42.2) << kNowhere;
+        << analog("classic_swiss") << at(10, 15, 7, 50) << dial << 2.0 << idle << Repaint::Region
+        << on_hand(tip - 2, 42.3) << kNowhere;
     QTest::newRow("same sweep at ratio 1")
         << analog("classic_swiss") << at(10, 15, 7, 0) << dial << 1.0 << idle
-        << analog("classic_swiss") << at(10, 15, 7, 30) << dial << 1.0 << idle << Repaint::Nothing
+        << analog("classic_swiss") << at(10, 15, 7, 50) << dial << 1.0 << idle << Repaint::Nothing
         << kNowhere << kNowhere;
     QTest::newRow("sweep at scale 2")
         << analog("classic_swiss") << at(10, 15, 7, 0) << QSize(520, 520) << 1.0 << idle
-        << analog("classic_swiss") << at(10, 15, 7, 30) << QSize(520, 520) << 1.0 << idle
-        << Repaint::Region << on_hand(2 * tip, 42.2, 520) << kNowhere;
+        << analog("classic_swiss") << at(10, 15, 7, 50) << QSize(520, 520) << 1.0 << idle
+        << Repaint::Region << on_hand(2 * tip, 42.3, 520) << kNowhere;
 }
 
 void TestFrameDecision::decides_by_table() {

@@ -1,8 +1,11 @@
+#include "support/test_home.h"
+
 #include "velvix/core/face_kind.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/faces/frame_decision.h"
 #include "velvix/faces/wake_plan.h"
 
+#include <QGuiApplication>
 #include <QTest>
 
 using namespace velvix;
@@ -31,8 +34,8 @@ class TestWakePlan : public QObject {
 private slots:
     void wakes_on_the_first_change_data();
     void wakes_on_the_first_change();
-    void digital_sleeps_to_the_second_data();
-    void digital_sleeps_to_the_second();
+    void digital_sleeps_to_its_next_change_data();
+    void digital_sleeps_to_its_next_change();
     void an_animation_takes_every_frame();
 };
 
@@ -48,6 +51,7 @@ void TestWakePlan::wakes_on_the_first_change_data() {
     const int analog = int(FaceKind::Analog);
     QTest::newRow("digital seconds") << digital << "neon_cyber" << 1.0 << 1.0 << true << true;
     QTest::newRow("digital 2.0 hidpi") << digital << "neon_cyber" << 2.0 << 2.0 << true << true;
+    QTest::newRow("digital no seconds") << digital << "neon_cyber" << 1.0 << 1.0 << false << true;
     QTest::newRow("analog sweep") << analog << "classic_swiss" << 1.0 << 1.0 << true << true;
     QTest::newRow("analog sweep 2.0") << analog << "classic_swiss" << 2.0 << 1.0 << true << true;
     QTest::newRow("analog sweep hidpi") << analog << "classic_swiss" << 1.0 << 2.0 << true << true;
@@ -86,10 +90,11 @@ void TestWakePlan::wakes_on_the_first_change() {
 
     qint64 now = ms_of(14, 59, 58, 3);
     int wakes = 0;
-    while (now < ms_of(15, 0, 2, 0)) {
+    while (now < ms_of(15, 0, 2, 0) || wakes < 4) {
         const FrameKey painted = key(now);
-        const int sleep = milliseconds_to_next_change(at_ms(now), settings, size, ratio, false);
-        QVERIFY(sleep >= 1 && sleep <= LONGEST_SLEEP_MS);
+        const int sleep = milliseconds_to_next_change(at_ms(now), settings, size, ratio, false,
+                                                      WATCHED_LONGEST_SLEEP_MS);
+        QVERIFY(sleep >= 1 && sleep <= WATCHED_LONGEST_SLEEP_MS);
         // Nothing changes while it sleeps, checked at every millisecond for a sleep short
         // enough, else at the last one before the wake; but steps finer than a frame are taken
         // a frame at a time, and a change is never more than a frame late.
@@ -100,9 +105,8 @@ void TestWakePlan::wakes_on_the_first_change() {
                 decide_frame(painted, key(t)).repaint == Repaint::Nothing,
                 qPrintable(QStringLiteral("changed %1 ms before the wake").arg(now + sleep - t)));
         const qint64 wake = now + sleep;
-        // The wake shows a change, or is the once-a-second look at the wall clock.
-        const bool second_start = wake % 1000 == 0;
-        QVERIFY2(second_start || decide_frame(painted, key(wake)).repaint != Repaint::Nothing,
+        // Every wake shows a change.
+        QVERIFY2(decide_frame(painted, key(wake)).repaint != Repaint::Nothing,
                  qPrintable(QStringLiteral("woke at %1 for nothing").arg(wake % 60000)));
         now = wake;
         ++wakes;
@@ -110,28 +114,38 @@ void TestWakePlan::wakes_on_the_first_change() {
     QVERIFY(wakes >= 4);
 }
 
-void TestWakePlan::digital_sleeps_to_the_second_data() {
+void TestWakePlan::digital_sleeps_to_its_next_change_data() {
     QTest::addColumn<bool>("seconds");
+    QTest::addColumn<int>("second");
     QTest::addColumn<int>("millisecond");
+    QTest::addColumn<int>("longest");
     QTest::addColumn<int>("sleep");
 
-    QTest::newRow("on the second") << true << 0 << 1000;
-    QTest::newRow("a quarter in") << true << 250 << 750;
-    QTest::newRow("a millisecond before") << true << 999 << 1;
-    // Without seconds the card changes once a minute, and the clock is still read each second.
-    QTest::newRow("no seconds, a quarter in") << false << 250 << 750;
-    QTest::newRow("no seconds, on the second") << false << 0 << 1000;
+    const int watched = WATCHED_LONGEST_SLEEP_MS;
+    const int unwatched = UNWATCHED_LONGEST_SLEEP_MS;
+    QTest::newRow("on the second") << true << 41 << 0 << watched << 1000;
+    QTest::newRow("a quarter in") << true << 41 << 250 << watched << 750;
+    QTest::newRow("a millisecond before") << true << 41 << 999 << watched << 1;
+    // Without seconds the card changes once a minute: the sleep lasts to the minute, where
+    // steps of the clock are reported; elsewhere the clock is still read each second.
+    QTest::newRow("no seconds, a quarter in") << false << 41 << 250 << watched << 18750;
+    QTest::newRow("no seconds, on the minute") << false << 0 << 0 << watched << 60000;
+    QTest::newRow("no seconds, a millisecond before") << false << 59 << 999 << watched << 1;
+    QTest::newRow("no seconds, unwatched") << false << 41 << 250 << unwatched << 750;
+    QTest::newRow("no seconds, unwatched on the second") << false << 41 << 0 << unwatched << 1000;
 }
 
-void TestWakePlan::digital_sleeps_to_the_second() {
+void TestWakePlan::digital_sleeps_to_its_next_change() {
     QFETCH(bool, seconds);
+    QFETCH(int, second);
     QFETCH(int, millisecond);
+    QFETCH(int, longest);
     QFETCH(int, sleep);
 
     FaceSettings settings;
     settings.show_seconds = seconds;
-    QCOMPARE(milliseconds_to_next_change(at_ms(ms_of(15, 0, 41, millisecond)), settings,
-                                         QSize(340, 140), 1.0, false),
+    QCOMPARE(milliseconds_to_next_change(at_ms(ms_of(15, 0, second, millisecond)), settings,
+                                         QSize(340, 140), 1.0, false, longest),
              sleep);
 }
 
@@ -140,9 +154,10 @@ void TestWakePlan::an_animation_takes_every_frame() {
     settings.mode = FaceKind::Analog;
     settings.theme = QStringLiteral("steampunk_gear");
     QCOMPARE(milliseconds_to_next_change(at_ms(ms_of(15, 0, 0, 500)), settings, QSize(520, 520),
-                                         2.0, true),
+                                         2.0, true, WATCHED_LONGEST_SLEEP_MS),
              ANIMATION_FRAME_MS);
 }
 
-QTEST_APPLESS_MAIN(TestWakePlan)
+// The card's damage is measured with its fonts.
+VELVIX_TEST_MAIN(TestWakePlan, QGuiApplication)
 #include "tst_wake_plan.moc"

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QImage>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -127,6 +128,8 @@ private slots:
     void hourly_switch_stores_switches_and_announces();
 
     void timer_sleeps_until_the_next_change();
+    void a_long_sleep_ends_when_the_clock_or_the_face_changes_data();
+    void a_long_sleep_ends_when_the_clock_or_the_face_changes();
     void failed_paint_does_not_break_the_next();
     void window_draws_the_time_of_its_clock();
 };
@@ -553,6 +556,69 @@ void TestWatchWindow::timer_sleeps_until_the_next_change() {
     timer->stop();
     w.trigger_visual_flash(0.5, QStringLiteral("Live Preview"));
     QVERIFY(!timer->isActive());
+}
+
+void TestWatchWindow::a_long_sleep_ends_when_the_clock_or_the_face_changes_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("longest_next_sleep");
+
+    // The wall clock set to just before the half hour: read at once, 200 ms to the mark.
+    QTest::newRow("wall clock stepped") << "step" << 200;
+    // Seconds on: the card changes each second again; the sweep moves within a second.
+    QTest::newRow("seconds switched on in the menu") << "action_show_seconds" << 750;
+    QTest::newRow("the dial chosen in the menu") << "action_mode_analog" << 999;
+}
+
+// The card without seconds sleeps a minute at a time; what changes the clock or the face ends
+// that sleep at once instead of up to a minute late.
+void TestWatchWindow::a_long_sleep_ends_when_the_clock_or_the_face_changes() {
+    QFETCH(QString, change);
+    QFETCH(int, longest_next_sleep);
+
+    QDateTime now(QDate(2026, 6, 1), QTime(15, 7, 20, 250));
+    double monotonic = 0.0;
+    WindowClocks clocks;
+    clocks.wall = [&now] {
+        return now;
+    };
+    clocks.monotonic = [&monotonic] {
+        return monotonic;
+    };
+    SettingsManager store;
+    store.set(settings::show_seconds, false);
+    WatchWindow w(store, clocks);
+    QTimer* timer = w.tick_timer();
+    QTRY_COMPARE(timer->interval(), 39750);
+
+    if (change != u"step") {
+        const std::unique_ptr<QMenu> menu = w._build_context_menu();
+        auto* action = menu->findChild<QAction*>(change);
+        QVERIFY(action);
+        action->trigger();
+        QTRY_VERIFY(timer->interval() <= longest_next_sleep);
+        return;
+    }
+
+    now = QDateTime(QDate(2026, 6, 1), QTime(15, 29, 59, 800));
+    w._on_clock_changed();
+    QTRY_COMPARE(timer->interval(), longest_next_sleep);
+    QVERIFY(!w.flash_active());
+    // The wake at the mark reads it and alerts.
+    now = QDateTime(QDate(2026, 6, 1), QTime(15, 30));
+    QTRY_VERIFY(w.flash_active());
+    // The alert ends at its next frame; the window is not shown, so the frame is a grab.
+    monotonic = 10.0;
+    w.grab();
+    QVERIFY(!w.flash_active());
+    QTRY_VERIFY(timer->interval() > 1000);
+
+    // Set back over the mark and forward again: it does not alert twice.
+    now = QDateTime(QDate(2026, 6, 1), QTime(15, 29, 59, 900));
+    w._on_clock_changed();
+    QTRY_COMPARE(timer->interval(), 100);
+    now = QDateTime(QDate(2026, 6, 1), QTime(15, 30, 0, 100));
+    QTRY_COMPARE(timer->interval(), 59900);
+    QVERIFY(!w.flash_active());
 }
 
 void TestWatchWindow::failed_paint_does_not_break_the_next() {

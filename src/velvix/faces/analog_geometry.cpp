@@ -292,21 +292,21 @@ qreal gear_seconds(const TimeSnapshot& snapshot) {
 }
 
 int gear_steps_per_pitch(qreal device_dial_radius) {
-    // No tooth tip moves more than half a pixel from one step to the next.
+    // No tooth tip moves more than a motion step from one step to the next.
     int steps = 1;
     for (const Gear gear : {Gear::Large, Gear::Small}) {
         const GearPlacement at = gear_placement(gear, QPointF(), device_dial_radius, 0);
         const qreal tip_path = 2 * std::numbers::pi * at.radius / at.teeth;
-        steps = std::max(steps, static_cast<int>(std::ceil(tip_path / GEAR_STEP_DEVICE_PX)));
+        steps = std::max(steps, static_cast<int>(std::ceil(tip_path / MOTION_STEP_DEVICE_PX)));
     }
-    // The smooth second hand is repainted at the first tick after its tip has moved half a
-    // pixel. A step no longer than that pace comes at or before each of those paints, so the
-    // hand is always drawn with the gears and the two share their paints.
+    // The smooth second hand is repainted once its tip has moved a motion step, though no
+    // sooner than a frame. A gear step no longer than that pace comes at or before each of
+    // those paints, so the hand is always drawn with the gears and the two share their paints.
     const qreal second_hand = SECOND_HAND_SHARE / DIAL_SHARE * device_dial_radius;
     const qreal tip_speed = second_hand * 6.0 * std::numbers::pi / 180.0;
     if (tip_speed > 0) {
-        const qreal tick = TICK_INTERVAL_MS / 1000.0;
-        const qreal pace = std::max(1.0, std::ceil(GEAR_STEP_DEVICE_PX / tip_speed / tick)) * tick;
+        const qreal frame = TICK_INTERVAL_MS / 1000.0;
+        const qreal pace = std::max(frame, MOTION_STEP_DEVICE_PX / tip_speed);
         steps = std::max(steps, static_cast<int>(std::ceil(GEAR_PITCH_SECONDS / pace)));
     }
     return steps;

@@ -134,11 +134,16 @@ struct GearPlacement {
 qreal gear_seconds(const TimeSnapshot& snapshot);
 // Both gears look the same again after one tooth pitch, which takes them 15/7 s.
 inline constexpr qreal GEAR_PITCH_SECONDS = 15.0 / 7.0;
+// What a moving edge (the smooth second hand's tip, a gear's tooth) moves from one paint to the
+// next, in device pixels. A step of one pixel is the finest that changes more than the
+// antialiasing of an edge, and still reads as gliding: the sweep at scale 1.0 then takes
+// about ten steps a second, near the eight beats of a fine mechanical watch; two pixels at half
+// the pace visibly tick.
+inline constexpr qreal MOTION_STEP_DEVICE_PX = 1.0;
 // The gears are drawn at whole steps of a pitch, fine enough that no tooth tip moves more than
-// this between two steps, and no longer than the smooth second hand's own pace between two
-// paints: too little to see, a finite set of positions that a caller may hold as images, and
-// a pace at which the second hand is drawn along with the gears.
-inline constexpr qreal GEAR_STEP_DEVICE_PX = 0.5;
+// MOTION_STEP_DEVICE_PX between two steps, and no longer than the smooth second hand's own pace
+// between two paints: a finite set of positions that a caller may hold as images, and a pace
+// at which the second hand is drawn along with the gears.
 // Steps per pitch for a dial of `device_dial_radius` device pixels.
 int gear_steps_per_pitch(qreal device_dial_radius);
 // The step, counted from the start of the minute, that `seconds` falls in.

@@ -98,14 +98,14 @@ QRegion analog_damage(const FrameKey& painted, const FrameKey& next) {
     const bool display_changed =
         complication == Complication::Quorvane && painted.mini_display != next.mini_display;
 
-    if (!(second_shift >= VISIBLE_STEP_DEVICE_PX || gears_stepped || hands_stepped ||
+    if (!(second_shift >= MOTION_STEP_DEVICE_PX || gears_stepped || hands_stepped ||
           display_changed))
         return {};
     // Once a frame is painted, a second hand that has moved half a step goes along with it.
     // A gear step comes no later than the hand's own next paint would, so the hand goes with
     // every step and the two need no paints apart.
     const bool hand_along =
-        gears_stepped ? second_shift > 0 : second_shift >= VISIBLE_STEP_DEVICE_PX / 2;
+        gears_stepped ? second_shift > 0 : second_shift >= MOTION_STEP_DEVICE_PX / 2;
     QRegion damage;
     if (hand_along) {
         const qreal l = g.second_hand_length;

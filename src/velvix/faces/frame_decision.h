@@ -65,10 +65,6 @@ struct FrameDecision {
     QRegion region;
 };
 
-// A moving edge shifted by less than this, in device pixels, shows no change on screen; a sweep
-// repainted at this step still looks continuous.
-inline constexpr qreal VISIBLE_STEP_DEVICE_PX = 0.5;
-
 // What must be repainted to turn the frame painted last into the frame `next` describes.
 // Without a painted frame, or after anything but the time changed, the whole window.
 FrameDecision decide_frame(const std::optional<FrameKey>& painted, const FrameKey& next);

@@ -161,12 +161,15 @@ std::unique_ptr<QMenu> build_context_menu(MenuHost& host) {
     auto menu = std::make_unique<QMenu>(window);
     MenuHost* const gadget = &host;
 
-    // Toggles that only persist: the face, the drag and the tick read them when they next run.
-    const auto add_setting_toggle = [&sm](QMenu& into, Key<bool> key) {
+    // Toggles that persist, then let the face and the tick read them at once; the drag reads
+    // its own when it next runs.
+    const auto add_setting_toggle = [&sm, gadget](QMenu& into, Key<bool> key) {
         QAction* action = add_checkable(into, QStringLiteral("action_") + key.name_text(),
                                         setting_menu_label(key), sm.get(key));
-        QObject::connect(action, &QAction::triggered, &into,
-                         [&sm, key](bool checked) { sm.set(key, checked); });
+        QObject::connect(action, &QAction::triggered, &into, [&sm, key, gadget](bool checked) {
+            sm.set(key, checked);
+            gadget->_refresh();
+        });
     };
     const bool analog = sm.is(settings::mode, "analog");
 

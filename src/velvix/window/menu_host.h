@@ -28,6 +28,9 @@ public:
     [[nodiscard]] virtual QWidget& menu_parent() = 0;
 
     virtual void set_mode(const QString& mode) = 0;
+    // A setting that the face or the tick reads has changed: the face is repainted and the
+    // tick looks again at when it next changes.
+    virtual void _refresh() = 0;
     virtual void trigger_visual_flash(std::optional<double> duration, const QString& reason) = 0;
     virtual void _set_digital_theme(const QString& key) = 0;
     virtual void _set_analog_theme(const QString& key) = 0;

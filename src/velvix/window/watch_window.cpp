@@ -11,6 +11,7 @@
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/core/utf8.h"
+#include "velvix/core/wall_clock_watch.h"
 #include "velvix/dialogs/about_dialog.h"
 #include "velvix/dialogs/dialog_placement.h"
 #include "velvix/dialogs/settings_dialog.h"
@@ -91,6 +92,8 @@ WatchWindow::WatchWindow(SettingsManager* shared_store, WindowClocks clocks)
     _apply_geometry(false);
     _follow_screen_changes();
 
+    _clock_watch = new WallClockWatch(this);
+    connect(_clock_watch, &WallClockWatch::changed, this, &WatchWindow::_on_clock_changed);
     // One shot at a time, armed for the next instant the picture can change.
     timer = new QTimer(this);
     timer->setSingleShot(true);
@@ -104,7 +107,7 @@ WatchWindow::~WatchWindow() = default;
 TimeSnapshot WatchWindow::_capture() const {
     if (_clocks.wall)
         return TimeEngine::snapshot_of(_clocks.wall());
-    return TimeEngine::capture_now();
+    return _local_clock.now();
 }
 
 double WatchWindow::_monotonic_now() const {
@@ -128,7 +131,7 @@ void WatchWindow::set_mode(const QString& mode) {
         return;
     sm.set(settings::mode, mode);
     _apply_geometry(true);
-    update();
+    _refresh();
 }
 
 void WatchWindow::trigger_visual_flash(std::optional<double> duration, const QString& reason) {
@@ -152,7 +155,7 @@ void WatchWindow::apply_auto_switch(const QString& new_mode, const QString& new_
     if (!sm.is(settings::mode, utf8(new_mode)))
         set_mode(new_mode);
     else
-        update();
+        _refresh();
 }
 
 void WatchWindow::_run_hourly_switch(const NextState& next, HourlySwitchAlert alert) {
@@ -286,7 +289,7 @@ void WatchWindow::_on_settings_updated(const nlohmann::ordered_json& /*settings_
     _apply_geometry(true);
     // A change of flags hides the window; showing it again is harmless when it did not.
     show();
-    update();
+    _refresh();
 }
 
 void WatchWindow::_open_about_dialog() {
@@ -308,14 +311,14 @@ void WatchWindow::_set_digital_theme(const QString& key) {
     sm.set(settings::digital_theme, key);
     if (!_is_digital())
         set_mode(MODE_DIGITAL);
-    update();
+    _refresh();
 }
 
 void WatchWindow::_set_analog_theme(const QString& key) {
     sm.set(settings::analog_theme, key);
     if (!sm.is(settings::mode, "analog"))
         set_mode(MODE_ANALOG);
-    update();
+    _refresh();
 }
 
 void WatchWindow::_set_flash_style(const QString& key) {
@@ -334,7 +337,7 @@ void WatchWindow::_toggle_always_on_top(bool checked) {
 void WatchWindow::_set_scale(double scale) {
     sm.set(settings::scale, scale);
     _apply_geometry(true);
-    update();
+    _refresh();
 }
 
 void WatchWindow::_set_opacity(double opacity) {
@@ -346,13 +349,28 @@ void WatchWindow::_on_tick() {
     _tick(_capture());
 }
 
+void WatchWindow::_on_clock_changed() {
+    _local_clock.forget_offset();
+    if (timer->isActive())
+        timer->start(0);
+}
+
+void WatchWindow::_refresh() {
+    update();
+    // A stopped timer belongs to a caller that drives the ticks itself.
+    if (timer && timer->isActive())
+        timer->start(0);
+}
+
 void WatchWindow::_on_wake() {
     // The sleep is measured from the tick's own reading, so that the wake falls on the change
     // and not a tick's duration after it.
     const TimeSnapshot snapshot = _capture();
     const FaceSettings face = _tick(snapshot);
-    timer->start(
-        milliseconds_to_next_change(snapshot, face, size(), devicePixelRatioF(), _flash_active));
+    const int longest = _clock_watch->sees_steps() || _clocks.wall ? WATCHED_LONGEST_SLEEP_MS
+                                                                   : UNWATCHED_LONGEST_SLEEP_MS;
+    timer->start(milliseconds_to_next_change(snapshot, face, size(), devicePixelRatioF(),
+                                             _flash_active, longest));
 }
 
 FaceSettings WatchWindow::_tick(const TimeSnapshot& snapshot) {

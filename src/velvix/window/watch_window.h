@@ -1,5 +1,6 @@
 #pragma once
 
+#include "velvix/core/local_clock.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/faces/frame_decision.h"
 #include "velvix/window/menu_host.h"
@@ -28,6 +29,7 @@ namespace velvix {
 
 class FaceLayers;
 class HeldAlert;
+class WallClockWatch;
 class SettingsDialog;
 class SettingsManager;
 struct NextState;
@@ -55,6 +57,9 @@ public:
     ~WatchWindow() override;
 
     void set_mode(const QString& mode) override;
+    // What shapes the face changed: it is repainted, and a sleep armed for the face as it was
+    // ends now, so a face that starts to move (a sweep after the card) moves at once.
+    void _refresh() override;
     // Starts an alert, or restarts the one that runs; without a duration the stored one.
     void trigger_visual_flash(std::optional<double> duration = std::nullopt,
                               const QString& reason = QString()) override;
@@ -119,6 +124,9 @@ public:
 public slots:
     // One tick: the alert and switch steps, then what to repaint. It does not arm the timer.
     void _on_tick();
+    // The wall clock stepped, the machine resumed or the zone changed: the face is read again
+    // now, with the zone's offset looked up afresh, and not when the sleep would have ended.
+    void _on_clock_changed();
 
 private slots:
     // The timer's shot: a tick, then the timer armed for the next change.
@@ -161,6 +169,9 @@ private:
     std::unique_ptr<SettingsManager> _owned_store;
     SettingsManager& sm;
     WindowClocks _clocks;
+    // Read from const members too: it only keeps the zone's offset between readings.
+    mutable LocalClock _local_clock;
+    WallClockWatch* _clock_watch = nullptr;
     // Each step's reading of the tick before, so a step sees the clock pass a mark even when
     // no tick lands on it; kept while the step is switched off, so switching it on mid-hour
     // reports nothing stale.
