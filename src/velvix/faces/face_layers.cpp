@@ -107,7 +107,11 @@ QImage drawn_in_box(const QTransform& device, const QRect& box, Draw&& draw) {
 
 void lay_in_box(QPainter& painter, const QTransform& device, const QRect& box,
                 const QImage& image) {
-    painter.drawImage(device.inverted().map(QPointF(box.topLeft())), image);
+    if (image.devicePixelRatio() != std::floor(image.devicePixelRatio())) {
+        painter.drawImage(device.inverted().map(QPointF(box.topLeft())), image);
+        return;
+    }
+    lay_in_bands(painter, device.inverted().map(QPointF(box.topLeft())), image, image.rect());
 }
 
 LayerKey with_hands(LayerKey key, const HandAngles& angles) {

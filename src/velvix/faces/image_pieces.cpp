@@ -73,10 +73,21 @@ void lay_pieces(QPainter& painter, const QImage& image, const QList<QRect>& piec
         painter.drawImage(QPointF(device_origin) / dpr, image);
         return;
     }
-    for (const QRect& piece : pieces) {
-        const QRectF target(QPointF(piece.topLeft() + device_origin) / dpr,
-                            QSizeF(piece.size()) / dpr);
-        painter.drawImage(target, image, QRectF(piece));
+    for (const QRect& piece : pieces)
+        lay_in_bands(painter, QPointF(piece.topLeft() + device_origin) / dpr, image, piece);
+}
+
+void lay_in_bands(QPainter& painter, const QPointF& at, const QImage& image, const QRect& source) {
+    const qreal dpr = image.devicePixelRatio();
+    if (dpr != std::floor(dpr)) {
+        painter.drawImage(QRectF(at, QSizeF(source.size()) / dpr), image, QRectF(source));
+        return;
+    }
+    for (int top = source.top(); top <= source.bottom(); top += BAND_ROWS) {
+        const QRect band(QPoint(source.left(), top),
+                         QPoint(source.right(), std::min(source.bottom(), top + BAND_ROWS - 1)));
+        const QRectF target(at + QPointF(0, (top - source.top()) / dpr), QSizeF(band.size()) / dpr);
+        painter.drawImage(target, image, QRectF(band));
     }
 }
 
