@@ -1,3 +1,5 @@
+#include "support/wall_clock_step.h"
+
 #include "velvix/core/wall_clock_watch.h"
 
 #include <QDir>
@@ -7,40 +9,11 @@
 #include <QTest>
 
 #include <cerrno>
-#include <ctime>
 #include <unistd.h>
 
 using namespace velvix;
 
 namespace {
-
-timespec plus(timespec a, const timespec& since, const timespec& until) {
-    constexpr long NS = 1000000000L;
-    a.tv_sec += until.tv_sec - since.tv_sec;
-    a.tv_nsec += until.tv_nsec - since.tv_nsec;
-    while (a.tv_nsec < 0) {
-        a.tv_nsec += NS;
-        --a.tv_sec;
-    }
-    while (a.tv_nsec >= NS) {
-        a.tv_nsec -= NS;
-        ++a.tv_sec;
-    }
-    return a;
-}
-
-// Sets the wall clock to what it reads, carried on by the time that took: a step of a few
-// nanoseconds, which the kernel reports like any other. Fails without the right to set it.
-bool step_the_wall_clock_in_place() {
-    timespec wall{};
-    timespec before{};
-    timespec after{};
-    clock_gettime(CLOCK_REALTIME, &wall);
-    clock_gettime(CLOCK_MONOTONIC, &before);
-    clock_gettime(CLOCK_MONOTONIC, &after);
-    const timespec set = plus(wall, before, after);
-    return clock_settime(CLOCK_REALTIME, &set) == 0;
-}
 
 // Points `link` at `target` in one rename, as timedatectl and ln -sf do.
 bool relink(const QString& link, const QString& target) {
@@ -64,13 +37,13 @@ void TestWallClockWatch::steps_of_the_clock_are_reported() {
     WallClockWatch watch;
     QVERIFY(watch.sees_steps());
     QSignalSpy changed(&watch, &WallClockWatch::changed);
-    if (!step_the_wall_clock_in_place())
+    if (!velvix::test::step_wall_clock_in_place())
         QSKIP(errno == EPERM ? "setting the wall clock needs CAP_SYS_TIME"
                              : "the wall clock cannot be set here");
     QVERIFY(changed.wait(5000));
     QCOMPARE(changed.count(), 1);
     // The watch arms itself again for the next step.
-    QVERIFY(step_the_wall_clock_in_place());
+    QVERIFY(velvix::test::step_wall_clock_in_place());
     QVERIFY(changed.wait(5000));
     QCOMPARE(changed.count(), 2);
     QVERIFY(watch.sees_steps());

@@ -1,4 +1,5 @@
 #include "support/test_home.h"
+#include "support/wall_clock_step.h"
 #include "support/x11_session.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,8 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
 
 using namespace velvix::test;
 
@@ -21,6 +24,11 @@ constexpr int kBadgeThreshold = 150;
 
 bool is_badge_orange(QRgb pixel) {
     return qRed(pixel) >= 170 && qGreen(pixel) >= 80 && qGreen(pixel) <= 150 && qBlue(pixel) <= 60;
+}
+
+// The default theme's cyan time digits.
+bool is_digit_cyan(QRgb pixel) {
+    return qRed(pixel) < 90 && qGreen(pixel) > 180 && qBlue(pixel) > 180;
 }
 
 // The gadget's wall clock as an offset from the real one, changed while it runs.
@@ -70,6 +78,7 @@ class TestX11ClockSteps : public QObject {
 private slots:
     void initTestCase();
     void stepping_over_the_mark_still_alerts_once();
+    void a_step_shows_at_once_while_the_card_sleeps_a_minute();
 
 private:
     X11Session m_session;
@@ -146,6 +155,46 @@ void TestX11ClockSteps::stepping_over_the_mark_still_alerts_once() {
              qPrintable(QStringLiteral("the hour alerted again after the clock was set back (%1 "
                                        "badge pixels)")
                             .arg(badge(*again))));
+    QVERIFY(gadget.running());
+}
+
+// The card without seconds sleeps to its next minute. The gadget's clock is moved three hours
+// on two seconds into a minute, and the kernel told of a step, as it is when the clock is set by
+// hand, by NTP or on a resume: the new hour shows within a second or so, not 58 s later.
+void TestX11ClockSteps::a_step_shows_at_once_while_the_card_sleeps_a_minute() {
+    MovableClock clock;
+    QDateTime start = QDateTime::currentDateTime().addSecs(60);
+    start.setTime(QTime(10, start.time().minute(), 1));
+    QVERIFY(clock.set(start));
+
+    GadgetHome home;
+    VERIFY_OK(home.write_native_store("[General]\nshow_seconds=false\n"));
+    GadgetProcess gadget(m_session, home, kBinary);
+    gadget.set_wall_clock_file(clock.file());
+    VERIFY_OK(gadget.start());
+    VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kCard));
+    const auto shown = poll_until(
+        [&] { return m_session.screenshot(); },
+        [&](const QImage& screen) { return count_pixels(screen, kCard, is_digit_cyan) > 500; });
+    VERIFY_OK(shown);
+    const QImage before = shown->copy(kCard);
+    if (clock.now().time().second() > 30)
+        QSKIP("the gadget took too long to start; its minute is nearly over");
+
+    QVERIFY(clock.step_ms(3 * 3600 * 1000));
+    if (!step_wall_clock_in_place())
+        QSKIP(errno == EPERM ? "telling the kernel of a step needs CAP_SYS_TIME"
+                             : "the wall clock cannot be set here");
+    const auto after =
+        poll_until([&] { return m_session.screenshot(); },
+                   [&](const QImage& screen) { return screen.copy(kCard) != before; },
+                   std::chrono::milliseconds(5000));
+    VERIFY_OK(after);
+    QVERIFY2(after->copy(kCard) != before,
+             qPrintable(QStringLiteral("the card still showed the old hour at %1\n%2")
+                            .arg(clock.now().toString(u"HH:mm:ss"), gadget.log())));
+    QVERIFY2(clock.now().time().second() < 45,
+             "the change came with the next minute, not with the step");
     QVERIFY(gadget.running());
 }
 
