@@ -10,7 +10,7 @@ namespace velvix {
 
 namespace {
 
-constexpr qint64 MS_PER_MINUTE = 60 * 1000;
+constexpr qint64 MS_PER_MINUTE = qint64{60} * 1000;
 
 // Rounded down to its whole minute, for instants before the epoch too.
 qint64 minute_start(qint64 utc_ms) {
