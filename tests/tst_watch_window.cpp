@@ -130,6 +130,7 @@ private slots:
     void timer_sleeps_until_the_next_change();
     void a_long_sleep_ends_when_the_clock_or_the_face_changes_data();
     void a_long_sleep_ends_when_the_clock_or_the_face_changes();
+    void an_alert_lets_go_of_its_pictures_when_it_ends();
     void failed_paint_does_not_break_the_next();
     void window_draws_the_time_of_its_clock();
 };
@@ -619,6 +620,35 @@ void TestWatchWindow::a_long_sleep_ends_when_the_clock_or_the_face_changes() {
     now = QDateTime(QDate(2026, 6, 1), QTime(15, 30, 0, 100));
     QTRY_COMPARE(timer->interval(), 59900);
     QVERIFY(!w.flash_active());
+}
+
+// Alerts come twice an hour at most; what the badge and the glow hold is not kept between.
+void TestWatchWindow::an_alert_lets_go_of_its_pictures_when_it_ends() {
+    double monotonic = 0.0;
+    WindowClocks clocks;
+    clocks.wall = [] {
+        return QDateTime(QDate(2026, 6, 1), QTime(15, 7, 0, 250));
+    };
+    clocks.monotonic = [&monotonic] {
+        return monotonic;
+    };
+    SettingsManager store;
+    WatchWindow w(store, clocks);
+    w.tick_timer()->stop();
+    w.grab();
+    const qsizetype face = w.held_image_bytes();
+    QVERIFY(face > 0);
+
+    w.trigger_visual_flash(1.0, QStringLiteral("Live Preview"));
+    monotonic = 0.4;
+    w.grab();
+    QVERIFY(w.flash_active());
+    QVERIFY(w.held_image_bytes() > face);
+
+    monotonic = 5.0;
+    w.grab();
+    QVERIFY(!w.flash_active());
+    QCOMPARE(w.held_image_bytes(), face);
 }
 
 void TestWatchWindow::failed_paint_does_not_break_the_next() {

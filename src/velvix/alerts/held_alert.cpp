@@ -192,4 +192,8 @@ qsizetype HeldAlert::held_bytes() const {
     return bytes;
 }
 
+void HeldAlert::release() {
+    *this = HeldAlert();
+}
+
 } // namespace velvix

@@ -48,6 +48,9 @@ public:
     qreal text_advance(const QFont& font, const QString& text);
     QString elided_text(const QFont& font, const QString& text, qreal room);
     qsizetype held_bytes() const;
+    // Lets go of everything held, once an alert is over: the next one, half an hour away at
+    // the soonest, draws its pictures afresh.
+    void release();
 
 private:
     // One shape drawn at full strength: the path, how it is drawn, and where on the device.

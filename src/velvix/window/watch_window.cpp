@@ -461,7 +461,12 @@ void WatchWindow::_paint_alert(QPainter& painter, const QRectF& rect, const Time
     if (alert_progress_draws(progress))
         _render_flash_overlay(painter, rect, progress, snapshot, mode, _held_alert.get());
     else
-        _flash_active = false;
+        _end_alert();
+}
+
+void WatchWindow::_end_alert() {
+    _flash_active = false;
+    _held_alert->release();
 }
 
 qsizetype WatchWindow::held_image_bytes() const {

@@ -165,6 +165,8 @@ private:
                      const FaceSettings& settings);
     void _paint_alert(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
                       const QString& mode);
+    // The alert is over: what it held is let go of.
+    void _end_alert();
 
     std::unique_ptr<SettingsManager> _owned_store;
     SettingsManager& sm;
