@@ -1,3 +1,5 @@
+#include "support/pinned_zone.h"
+
 #include "velvix/core/local_clock.h"
 #include "velvix/core/time_engine.h"
 
@@ -5,23 +7,11 @@
 #include <QTest>
 #include <QTimeZone>
 
-#include <ctime>
-
 using namespace velvix;
 
 namespace {
 
-// Pinned before anything in the process reads the zone, as in the time engine's tests.
-[[maybe_unused]] const bool kZonePinned = [] {
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
-    return true;
-}();
-
-void use_zone(const char* zone) {
-    qputenv("TZ", zone);
-    tzset();
-}
+[[maybe_unused]] const bool kZonePinned = velvix::test::pin_zone("Europe/Berlin");
 
 qint64 utc_ms(int year, int month, int day, int hour, int minute, int second = 0, int ms = 0) {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second, ms), Qt::UTC)
@@ -67,7 +57,7 @@ void TestLocalClock::initTestCase() {
 }
 
 void TestLocalClock::cleanup() {
-    use_zone("Europe/Berlin");
+    velvix::test::pin_zone("Europe/Berlin");
 }
 
 void TestLocalClock::reads_the_local_wall_clock_data() {
@@ -136,7 +126,7 @@ void TestLocalClock::a_forgotten_offset_follows_a_new_zone() {
     LocalClock clock;
     QCOMPARE(reading(clock.at(instant)), "2026-06-01 MON 15:00:00.000");
 
-    use_zone("America/New_York");
+    velvix::test::pin_zone("America/New_York");
     // Until it is told, the clock keeps the offset it holds; the window's watch tells it.
     QCOMPARE(reading(clock.at(instant)), "2026-06-01 MON 15:00:00.000");
     clock.forget_offset();
@@ -147,7 +137,7 @@ void TestLocalClock::a_forgotten_offset_follows_a_new_zone() {
 // A zone named by its file's path is applied by the C library, but the zone database cannot
 // name it: the offset is then trusted only to the end of its minute, where transitions fall.
 void TestLocalClock::a_zone_the_database_cannot_name_is_looked_up_each_minute() {
-    use_zone("/usr/share/zoneinfo/Asia/Tokyo");
+    velvix::test::pin_zone("/usr/share/zoneinfo/Asia/Tokyo");
     qint64 now = utc_ms(2026, 6, 1, 13, 0, 10);
     if (QDateTime::fromMSecsSinceEpoch(now).offsetFromUtc() != 9 * 3600)
         QSKIP("the C library does not read zone files by path");

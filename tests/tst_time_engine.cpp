@@ -1,3 +1,4 @@
+#include "support/pinned_zone.h"
 #include "support/test_home.h"
 
 #include "velvix/core/time_engine.h"
@@ -16,13 +17,7 @@ using namespace velvix;
 
 namespace {
 
-// Pinned during static initialisation, before anything in the process can read the zone, so
-// the daylight-saving cases below see Berlin's rules wherever the test runs.
-[[maybe_unused]] const bool kZonePinned = [] {
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
-    return true;
-}();
+[[maybe_unused]] const bool kZonePinned = velvix::test::pin_zone("Europe/Berlin");
 
 // True when the C library really applies Berlin's rules (its zone files are installed).
 bool berlin_rules_apply() {

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <ctime>
+
+namespace velvix::test {
+
+// Sets the process's zone. Called to initialise a static, it runs before anything in the
+// process can read the zone, so daylight-saving cases see one zone's rules wherever the test
+// runs.
+inline bool pin_zone(const char* zone) {
+    qputenv("TZ", zone);
+    tzset();
+    return true;
+}
+
+} // namespace velvix::test
