@@ -108,6 +108,8 @@ void TestX11FreshFrames::stepped_window_equals_a_fresh_gadget_data() {
     row("neon_cyber 2.00 12h", "mode=digital\ndigital_theme=neon_cyber\nscale=2.0\n");
     row("classic_swiss 1.00", "mode=analog\nanalog_theme=classic_swiss\nscale=1.0\n");
     row("steampunk_gear 1.00", "mode=analog\nanalog_theme=steampunk_gear\nscale=1.0\n");
+    // The gears' pictures are laid in bands of rows, most of them at this size.
+    row("steampunk_gear 2.00", "mode=analog\nanalog_theme=steampunk_gear\nscale=2.0\n");
 }
 
 // The clock stands still and is stepped a second at a time through five seconds and over a
