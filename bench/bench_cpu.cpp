@@ -122,6 +122,7 @@ Sample measure(const X11Session& session, const QString& binary, const QString& 
     if (alert == Alert::Playing) {
         // A second start finds the first, which shows itself with an alert, and leaves.
         GadgetProcess twin(session, home, binary);
+        twin.set_environment(QStringLiteral("XDG_RUNTIME_DIR"), process.runtime_dir());
         if (const Status launched = twin.launch(); !launched)
             return {0, 0, 0, launched.error()};
         if (const auto ended = twin.wait_for_exit(); !ended)

@@ -193,7 +193,14 @@ qsizetype HeldAlert::held_bytes() const {
 }
 
 void HeldAlert::release() {
-    *this = HeldAlert();
+    _measure.reset();
+    _key.reset();
+    _device_box = {};
+    _glyphs = {};
+    _steady = {};
+    _glow = {};
+    for (HeldShape& shape : _shapes)
+        shape = {};
 }
 
 } // namespace velvix
