@@ -31,6 +31,7 @@ class TestWallClockWatch : public QObject {
 private slots:
     void steps_of_the_clock_are_reported();
     void a_new_zone_is_reported_and_other_files_are_not();
+    void an_unwatched_zone_is_said_to_be();
 };
 
 void TestWallClockWatch::steps_of_the_clock_are_reported() {
@@ -57,6 +58,7 @@ void TestWallClockWatch::a_new_zone_is_reported_and_other_files_are_not() {
     const QString other = etc.filePath(QStringLiteral("hostname"));
 
     WallClockWatch watch(zone);
+    QVERIFY(watch.sees_zone_changes());
     QSignalSpy changed(&watch, &WallClockWatch::changed);
 
     // Another file of the folder comes and changes, then the zone's link is replaced: one
@@ -87,6 +89,13 @@ void TestWallClockWatch::a_new_zone_is_reported_and_other_files_are_not() {
     }
     QVERIFY(changed.wait(5000));
     QCOMPARE(changed.count(), after_copy + 1);
+}
+
+// A zone file in a folder that cannot be watched is said to be unwatched, so that the reader
+// looks the zone up itself.
+void TestWallClockWatch::an_unwatched_zone_is_said_to_be() {
+    const WallClockWatch watch(QStringLiteral("/nonexistent-velvix-folder/localtime"));
+    QVERIFY(!watch.sees_zone_changes());
 }
 
 QTEST_GUILESS_MAIN(TestWallClockWatch)

@@ -36,7 +36,7 @@ WallClockWatch::WallClockWatch(QString zone_file, QObject* parent)
 #endif
     // A new zone replaces the link /etc/localtime (a change in its folder) or the file itself.
     _zone_watcher = new QFileSystemWatcher(this);
-    _zone_watcher->addPath(QFileInfo(_zone_file).absolutePath());
+    _zone_watched = _zone_watcher->addPath(QFileInfo(_zone_file).absolutePath());
     if (QFileInfo::exists(_zone_file))
         _zone_watcher->addPath(_zone_file);
     _zone = _zone_state();

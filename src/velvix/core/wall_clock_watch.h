@@ -26,6 +26,10 @@ public:
     // Whether steps of the clock are reported as they happen. Without it a reader must look
     // at the clock often enough to find them itself.
     [[nodiscard]] bool sees_steps() const { return _step_fd >= 0; }
+    // Whether a new zone is reported: the zone file's folder is watched (the system may
+    // refuse, with its inotify watches used up, say). Without it a reader must look the zone
+    // up again itself.
+    [[nodiscard]] bool sees_zone_changes() const { return _zone_watched; }
 
 signals:
     void changed();
@@ -40,6 +44,7 @@ private:
     QSocketNotifier* _step_notifier = nullptr;
     QFileSystemWatcher* _zone_watcher = nullptr;
     QString _zone_file;
+    bool _zone_watched = false;
     // What the zone file was when last looked at: its link's target, inode, size and time.
     QString _zone;
 };

@@ -363,12 +363,17 @@ void WatchWindow::_refresh() {
 }
 
 void WatchWindow::_on_wake() {
+    // Where no new zone would be reported, the zone is looked up on every wake, as a reading
+    // of local time did before the offset was kept.
+    const bool watched = _clock_watch->sees_steps() && _clock_watch->sees_zone_changes();
+    if (!_clock_watch->sees_zone_changes())
+        _local_clock.forget_offset();
     // The sleep is measured from the tick's own reading, so that the wake falls on the change
     // and not a tick's duration after it.
     const TimeSnapshot snapshot = _capture();
     const FaceSettings face = _tick(snapshot);
-    const int longest = _clock_watch->sees_steps() || _clocks.wall ? WATCHED_LONGEST_SLEEP_MS
-                                                                   : UNWATCHED_LONGEST_SLEEP_MS;
+    const int longest =
+        watched || _clocks.wall ? WATCHED_LONGEST_SLEEP_MS : UNWATCHED_LONGEST_SLEEP_MS;
     timer->start(milliseconds_to_next_change(snapshot, face, size(), devicePixelRatioF(),
                                              _flash_active, longest));
 }
