@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <ctime>
@@ -10,7 +11,7 @@ namespace velvix::test {
 // process can read the zone, so daylight-saving cases see one zone's rules wherever the test
 // runs.
 inline bool pin_zone(const char* zone) {
-    qputenv("TZ", zone);
+    qputenv("TZ", QByteArray(zone));
     tzset();
     return true;
 }
