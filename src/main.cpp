@@ -1,4 +1,5 @@
 #include "velvix/core/asset_paths.h"
+#include "velvix/core/exit_flush.h"
 #include "velvix/core/platform_choice.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/single_instance.h"
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     // A drag stores the position on every mouse move; the disk is written off the GUI thread,
     // and the store's end writes what is still pending.
     SettingsManager store(SettingsManager::Saving::Background);
+    // Qt ends the program with exit(1) when the X server goes away, past every destructor here.
+    const ExitFlush flush_at_exit(store);
     WatchWindow window(store);
     QObject::connect(&instance, &SingleInstance::show_requested, &window,
                      &WatchWindow::present_to_user);

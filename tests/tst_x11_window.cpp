@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QFile>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@ using namespace velvix::test;
 namespace {
 
 const QString kBinary = QStringLiteral(VELVIX_BINARY);
+const QString kSlowFsync = QStringLiteral(VELVIX_SLOW_FSYNC);
 
 // The members of settings.json, in the order the store keeps them.
 // Every row of the settings table, in its order: what a first start writes.
@@ -60,6 +62,7 @@ private slots:
     void screenshot_shows_the_theme_colours();
     void face_changes_on_screen_as_time_passes_data();
     void face_changes_on_screen_as_time_passes();
+    void a_change_pending_when_the_server_dies_is_kept();
 
 private:
     X11Session m_session;
@@ -371,6 +374,51 @@ void TestX11Window::face_changes_on_screen_as_time_passes() {
                                 .arg(step)));
         before = after;
     }
+}
+
+// The X server goes away in the middle of a drag, while the store's writer is still busy with
+// an earlier position (every fsync takes 300 ms): Qt ends the gadget from its event reader,
+// past every destructor. The position the window last had is in both files all the same.
+void TestX11Window::a_change_pending_when_the_server_dies_is_kept() {
+    X11Session doomed;
+    VERIFY_OK(doomed.start());
+    GadgetHome home;
+    GadgetProcess gadget(doomed, home, kBinary);
+    gadget.set_environment(QStringLiteral("LD_PRELOAD"), kSlowFsync);
+    gadget.set_environment(QStringLiteral("VELVIX_SLOW_FSYNC_MS"), QStringLiteral("300"));
+    VERIFY_OK(gadget.start());
+    VERIFY_OK(doomed.wait_for_geometry(gadget.window(), kFirstStart));
+
+    VERIFY_OK(doomed.move_pointer(kDragFrom));
+    VERIFY_OK(doomed.press(MouseButton::Left));
+    QPoint at = kDragFrom;
+    for (int step = 1; step <= 6; ++step) {
+        at = kDragFrom + (kDragTo - kDragFrom) * step / 6;
+        VERIFY_OK(doomed.move_pointer(at));
+    }
+    const QRect moved(kFirstStart.topLeft() + (kDragTo - kDragFrom), kDigitalSize);
+    VERIFY_OK(doomed.wait_for_geometry(gadget.window(), moved));
+    doomed.stop();
+
+    const auto status = gadget.wait_for_exit();
+    VERIFY_OK(status);
+    const auto settings = home.read_settings_json();
+    VERIFY_OK(settings);
+    QVERIFY2(
+        json_member(*settings, "window_x") == QString::number(moved.x()) &&
+            json_member(*settings, "window_y") == QString::number(moved.y()),
+        qPrintable(QStringLiteral("the backup holds %1, %2 where the window was at %3, %4\n%5")
+                       .arg(json_member(*settings, "window_x"), json_member(*settings, "window_y"))
+                       .arg(moved.x())
+                       .arg(moved.y())
+                       .arg(gadget.log())));
+    const QByteArray native = [&] {
+        QFile file(home.native_store_path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QVERIFY2(native.contains("window_x=" + QByteArray::number(moved.x())) &&
+                 native.contains("window_y=" + QByteArray::number(moved.y())),
+             native.constData());
 }
 
 VELVIX_TEST_MAIN(TestX11Window, QCoreApplication)
