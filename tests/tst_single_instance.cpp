@@ -5,11 +5,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace velvix;
 
@@ -28,6 +33,41 @@ mode_t mode_of(const QString& path) {
     return info.st_mode & 07777;
 }
 
+// A first start listening in a runtime folder of the test's own.
+class Listening {
+public:
+    Listening() {
+        ::chmod(QFile::encodeName(m_runtime.path()).constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+        m_instance = std::make_unique<SingleInstance>(QStringLiteral("x11-:99"));
+        m_role = m_instance->claim();
+    }
+    ~Listening() { qunsetenv("XDG_RUNTIME_DIR"); }
+    Listening(const Listening&) = delete;
+    Listening& operator=(const Listening&) = delete;
+
+    bool first() const { return m_role == SingleInstance::Role::First; }
+    SingleInstance& instance() { return *m_instance; }
+
+    // A peer connected to the listening gadget, or null.
+    std::unique_ptr<QLocalSocket> peer() const {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(m_instance->socket_path());
+        if (!socket->waitForConnected(2000))
+            return nullptr;
+        return socket;
+    }
+
+private:
+    QTemporaryDir m_runtime;
+    std::unique_ptr<SingleInstance> m_instance;
+    SingleInstance::Role m_role = SingleInstance::Role::Second;
+};
+
+bool closed(const QLocalSocket& socket) {
+    return socket.state() == QLocalSocket::UnconnectedState;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Planted)
@@ -38,6 +78,10 @@ class TestSingleInstance : public QObject {
 private slots:
     void runtime_folder_is_private_or_none_data();
     void runtime_folder_is_private_or_none();
+    void a_show_request_is_answered();
+    void a_line_longer_than_a_request_closes_the_connection();
+    void an_idle_connection_is_closed();
+    void only_a_few_connections_are_open_at_once();
 };
 
 void TestSingleInstance::runtime_folder_is_private_or_none_data() {
@@ -122,6 +166,69 @@ void TestSingleInstance::runtime_folder_is_private_or_none() {
         QCOMPARE(folder, QString());
         QVERIFY2(reason.contains(why), qPrintable(reason));
     }
+}
+
+void TestSingleInstance::a_show_request_is_answered() {
+    Listening gadget;
+    QVERIFY(gadget.first());
+    QSignalSpy shown(&gadget.instance(), &SingleInstance::show_requested);
+    const auto peer = gadget.peer();
+    QVERIFY(peer);
+    peer->write("show\n");
+    QTRY_VERIFY(peer->canReadLine());
+    QCOMPARE(peer->readLine(), QByteArray("shown\n"));
+    QCOMPARE(shown.count(), 1);
+}
+
+// A peer that never ends its line is not buffered without limit: past the longest request the
+// gadget hangs up, while the peer still has more to send.
+void TestSingleInstance::a_line_longer_than_a_request_closes_the_connection() {
+    Listening gadget;
+    QVERIFY(gadget.first());
+    QSignalSpy shown(&gadget.instance(), &SingleInstance::show_requested);
+    const auto peer = gadget.peer();
+    QVERIFY(peer);
+    const QByteArray chunk(64 * 1024, 'x');
+    for (int i = 0; i < 16 && !closed(*peer); ++i) {
+        peer->write(chunk);
+        peer->waitForBytesWritten(100);
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(closed(*peer), 1500);
+    QCOMPARE(shown.count(), 0);
+}
+
+void TestSingleInstance::an_idle_connection_is_closed() {
+    Listening gadget;
+    QVERIFY(gadget.first());
+    const auto peer = gadget.peer();
+    QVERIFY(peer);
+    QTRY_VERIFY_WITH_TIMEOUT(closed(*peer), 5000);
+}
+
+// Twenty peers at once: all but a few are turned away at once, before any idle one is closed,
+// and a real request gets through once the idle ones are gone.
+void TestSingleInstance::only_a_few_connections_are_open_at_once() {
+    Listening gadget;
+    QVERIFY(gadget.first());
+    std::vector<std::unique_ptr<QLocalSocket>> peers;
+    for (int i = 0; i < 20; ++i) {
+        auto peer = gadget.peer();
+        QVERIFY(peer);
+        peers.push_back(std::move(peer));
+    }
+    const auto turned_away = [&] {
+        return std::count_if(peers.begin(), peers.end(),
+                             [](const auto& peer) { return closed(*peer); });
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(turned_away(), 16, 1500);
+    QSignalSpy shown(&gadget.instance(), &SingleInstance::show_requested);
+    QTRY_COMPARE_WITH_TIMEOUT(turned_away(), 20, 5000);
+    const auto late = gadget.peer();
+    QVERIFY(late);
+    late->write("show\n");
+    QTRY_VERIFY(late->canReadLine());
+    QCOMPARE(shown.count(), 1);
 }
 
 VELVIX_TEST_MAIN(TestSingleInstance, QCoreApplication)

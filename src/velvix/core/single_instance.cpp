@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +27,11 @@ const QByteArray kShowAnswer = QByteArrayLiteral("shown\n");
 // runs, which under load can take seconds. One that never answers (stopped, say) is given up on.
 constexpr std::chrono::milliseconds kAnswerWait{10000};
 constexpr std::chrono::milliseconds kRetryPause{100};
+// What the listening gadget grants a peer, whoever it is: a request is one short line, sent
+// at once, and a handful of starts at the same moment is all that ever comes.
+constexpr qint64 kMaxMessageBytes = 256;
+constexpr std::chrono::milliseconds kIdleLimit{2000};
+constexpr int kMaxOpenConnections = 4;
 
 int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -184,10 +190,31 @@ void SingleInstance::listen() {
     connect(m_server.get(), &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            if (m_open_connections >= kMaxOpenConnections) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            ++m_open_connections;
+            connect(socket, &QObject::destroyed, this, [this] { --m_open_connections; });
+            // Bytes beyond the bound stay with the kernel, which holds the sender back.
+            socket->setReadBufferSize(kMaxMessageBytes);
+            auto* idle = new QTimer(socket);
+            idle->setSingleShot(true);
+            connect(idle, &QTimer::timeout, socket, [socket] {
+                socket->abort();
+                socket->deleteLater();
+            });
+            idle->start(kIdleLimit);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (!socket->canReadLine())
+                if (!socket->canReadLine()) {
+                    if (socket->bytesAvailable() >= kMaxMessageBytes) {
+                        socket->abort();
+                        socket->deleteLater();
+                    }
                     return;
-                if (socket->readLine() == kShowRequest) {
+                }
+                if (socket->readLine(kMaxMessageBytes + 1) == kShowRequest) {
                     socket->write(kShowAnswer);
                     socket->flush();
                     emit show_requested();

@@ -38,6 +38,8 @@ public:
     // the answer is First with no lock taken, and message() says so.
     Role claim();
     const QString& message() const { return m_message; }
+    // Where the first start listens; empty without a private runtime folder.
+    const QString& socket_path() const { return m_socket_path; }
 
     // The display of this process as a short name: the X display without its screen number, the
     // Wayland socket, or the platform's name where there is neither.
@@ -56,6 +58,7 @@ private:
     // None without a private runtime folder.
     std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<QLocalServer> m_server;
+    int m_open_connections = 0;
     QString m_message;
 };
 
