@@ -76,18 +76,36 @@ Outcome<QImage> TestX11FreshFrames::next_frame(const QRect& area, const QImage& 
     return Outcome<QImage>::ok(shot->copy(area));
 }
 
+namespace {
+
+bool one_colour(const QImage& image) {
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != first)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 Outcome<QImage> TestX11FreshFrames::settled_frame(const QRect& area) {
     QImage last;
-    const auto shot =
-        poll_until([&] { return m_session.screenshot(); },
-                   [&](const QImage& screen) {
-                       const QImage now = screen.copy(area);
-                       const bool settled =
-                           now == last && now.pixel(area.width() / 2, area.height() / 2) !=
-                                              screen.pixel(area.right() + 20, area.top());
-                       last = now;
-                       return settled;
-                   });
+    const auto shot = poll_until([&] { return m_session.screenshot(); },
+                                 [&](const QImage& screen) {
+                                     const QImage now = screen.copy(area);
+                                     // A window not painted yet is one colour, black on this
+                                     // server, and stays so on a slow machine for more than two
+                                     // looks.
+                                     const bool settled =
+                                         now == last && !one_colour(now) &&
+                                         now.pixel(area.width() / 2, area.height() / 2) !=
+                                             screen.pixel(area.right() + 20, area.top());
+                                     last = now;
+                                     return settled;
+                                 });
     if (!shot)
         return Outcome<QImage>::fail(shot.error());
     return Outcome<QImage>::ok(shot->copy(area));
