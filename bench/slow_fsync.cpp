@@ -1,6 +1,7 @@
 // Preloaded into a benchmark, makes every fsync and fdatasync of the process take a given time
 // longer (VELVIX_SLOW_FSYNC_MS, 20 by default), the way a slow or busy disk does, and says at
-// exit how many there were.
+// exit how many there were. With VELVIX_FSYNC_LOG, the path of every file or folder synced is
+// added to that file, a line each, in the order of the calls.
 //
 //   LD_PRELOAD=build/bench/libvelvix_slow_fsync.so build/bench/bench_drag
 
@@ -10,6 +11,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +27,23 @@ long delay_ms() {
         return text ? std::strtol(text, nullptr, 10) : 20L;
     }();
     return ms;
+}
+
+void log_synced(int fd) {
+    const char* log = std::getenv("VELVIX_FSYNC_LOG");
+    if (!log)
+        return;
+    char target[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (length <= 0)
+        return;
+    target[length] = '\n';
+    const int out = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (out < 0)
+        return;
+    [[maybe_unused]] const ssize_t written = ::write(out, target, static_cast<size_t>(length) + 1);
+    ::close(out);
 }
 
 void wait_like_a_slow_disk() {
@@ -53,11 +74,13 @@ struct Report {
 extern "C" {
 
 int fsync(int fd) {
+    log_synced(fd);
     wait_like_a_slow_disk();
     return call_next("fsync", fd);
 }
 
 int fdatasync(int fd) {
+    log_synced(fd);
     wait_like_a_slow_disk();
     return call_next("fdatasync", fd);
 }

@@ -218,6 +218,8 @@ void SettingsManager::save_native() const {
     for (const auto& [key, value] : _settings->items())
         store.setValue(QString::fromStdString(key), to_variant(value));
     store.sync();
+    if (store.status() == QSettings::NoError)
+        sync_folder_of(path);
 }
 
 void SettingsManager::save_json() const {
@@ -239,7 +241,8 @@ void SettingsManager::save_json() const {
         file.cancelWriting();
         return;
     }
-    file.commit();
+    if (file.commit())
+        sync_folder_of(path);
 }
 
 QByteArray SettingsManager::to_json_file_bytes(const Map& settings) {

@@ -111,6 +111,17 @@ bool set_aside(const QString& path, const QString& suffix) {
     return ::rename(from.constData(), to.constData()) == 0;
 }
 
+void sync_folder_of(const QString& path) {
+    const QFileInfo file(path);
+    const QString target = file.isSymLink() ? file.canonicalFilePath() : file.absoluteFilePath();
+    if (target.isEmpty())
+        return;
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    const Descriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0)
+        ::fsync(fd.get());
+}
+
 void remove_stale_temporaries(const QString& folder, const QString& file_name) {
     const QDir dir(folder);
     const QString prefix = file_name + QLatin1Char('.');

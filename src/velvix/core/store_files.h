@@ -37,6 +37,10 @@ BoundedRead read_bounded(const QString& path, qint64 limit);
 // file of that name, so its bytes stay for the user to look at. False when it cannot.
 bool set_aside(const QString& path, const QString& suffix);
 
+// Makes the entries of the folder that holds `path` (its link's target, when it is one) durable:
+// a file replaced by a rename is only safe from a power cut once its folder is synced too.
+void sync_folder_of(const QString& path);
+
 // Removes the temporary copies a killed writer leaves next to `file_name` in `folder`: the name,
 // a dot and six letters or digits, regular files only, untouched for longer than any save takes.
 void remove_stale_temporaries(const QString& folder, const QString& file_name);
