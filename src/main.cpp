@@ -6,6 +6,7 @@
 #include "velvix/core/termination_signals.h"
 #include "velvix/core/user_folders.h"
 #include "velvix/window/application_setup.h"
+#include "velvix/window/platform_check.h"
 #include "velvix/window/watch_window.h"
 
 #include <QApplication>
@@ -34,6 +35,13 @@ int main(int argc, char** argv) {
     const std::optional<QByteArray> platform = forced_platform(current_session_environment());
     if (platform)
         qputenv("QT_QPA_PLATFORM", *platform);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const std::optional<QString> problem = platform_start_problem(arguments)) {
+        std::fputs((*problem + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+        return 1;
+    }
     // Qt 6 scales for high DPI by itself; the Qt 5 attributes for it are not set.
     QApplication app(argc, argv);
     if (platform)

@@ -75,6 +75,8 @@ private slots:
     void unusable_settings_folder_stops_with_one_line();
     void first_start_writes_the_settings_file_data();
     void first_start_writes_the_settings_file();
+    void no_screen_to_start_on_stops_with_one_line_data();
+    void no_screen_to_start_on_stops_with_one_line();
 };
 
 void TestStartup::unusable_settings_folder_stops_with_one_line_data() {
@@ -153,6 +155,65 @@ void TestStartup::first_start_writes_the_settings_file() {
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(read_json(settings).size(), velvix::SETTING_COUNT);
+}
+
+void TestStartup::no_screen_to_start_on_stops_with_one_line_data() {
+    QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM; empty: unset
+    QTest::addColumn<QString>("display");  // DISPLAY; empty: unset
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("no display at all")
+        << QString() << QString() << QStringList() << QStringLiteral("DISPLAY is not set");
+    QTest::newRow("a display nobody serves")
+        << QString() << QStringLiteral(":4711") << QStringList()
+        << QStringLiteral("the X display :4711 does not answer");
+    QTest::newRow("X11 asked for, no display")
+        << QStringLiteral("xcb") << QString() << QStringList()
+        << QStringLiteral("DISPLAY is not set");
+    QTest::newRow("a platform that does not exist")
+        << QStringLiteral("junk") << QString() << QStringList()
+        << QStringLiteral("no platform plugin \"junk\" is installed");
+    QTest::newRow("named on the command line")
+        << QString() << QString()
+        << QStringList{QStringLiteral("-platform"), QStringLiteral("junk")}
+        << QStringLiteral("no platform plugin \"junk\" is installed");
+    QTest::newRow("Wayland, then X11, neither there")
+        << QStringLiteral("wayland;xcb") << QString() << QStringList()
+        << QStringLiteral("DISPLAY is not set");
+}
+
+// Qt aborts with SIGABRT and a core when it can start on no platform; the gadget says why in
+// one line and ends with status 1.
+void TestStartup::no_screen_to_start_on_stops_with_one_line() {
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, reason);
+
+    Run run;
+    QVERIFY(run.dir.isValid());
+    QProcessEnvironment environment = run.environment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("XDG_SESSION_TYPE"));
+    if (!platform.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VELVIX_BINARY), arguments);
+    QVERIFY(process.waitForStarted(kStartTimeoutMs));
+    QVERIFY(process.waitForFinished(kSettleTimeoutMs));
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(err.endsWith(QLatin1Char('\n')) && err.count(QLatin1Char('\n')) == 1, qPrintable(err));
+    QVERIFY2(err.startsWith(QStringLiteral("velvix: no screen to show the clock on (")),
+             qPrintable(err));
+    QVERIFY2(err.contains(reason), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("xvfb-run -a velvix")), qPrintable(err));
 }
 
 VELVIX_TEST_MAIN(TestStartup, QCoreApplication)
