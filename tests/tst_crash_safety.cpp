@@ -62,7 +62,7 @@ QStringList drag_arguments(QPoint window_origin) {
 }
 
 // What a write cut off by the kill leaves beside the files: QSettings' lock, held while it
-// writes, or a temporary copy where QSaveFile cannot use an unnamed one.
+// writes, or the backup's copy cut off before it was renamed into place.
 QStringList leftovers(const GadgetHome& home) {
     QStringList found;
     for (const QString& folder : {QFileInfo(home.settings_json_path()).absolutePath(),
@@ -89,10 +89,10 @@ bool native_write_seen(const GadgetHome& home, std::chrono::milliseconds timeout
     return false;
 }
 
-// The temporary copies of the two files a kill cut off, which a later start removes.
+// The backup's copies a kill cut off, which a later start removes.
 QStringList temporary_copies(const GadgetHome& home) {
     static const QRegularExpression ours(
-        QStringLiteral("^(Velvix\\.conf|settings\\.json)\\.[A-Za-z0-9]{6}$"));
+        QStringLiteral("^\\.settings\\.json\\.velvix-partial-[A-Za-z0-9]{6}$"));
     QStringList found;
     for (const QString& name : leftovers(home)) {
         if (ours.match(name).hasMatch())

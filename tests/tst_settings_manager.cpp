@@ -830,17 +830,25 @@ void TestSettingsManager::stale_temporary_copies_are_removed_at_start() {
     };
     const QString native_dir = native_store_dir() + QLatin1Char('/');
     const QString data_dir = APP_DATA_DIR() + QLatin1Char('/');
-    const QStringList stale = {native_dir + QStringLiteral("Velvix.conf.aB3dE9"),
-                               data_dir + QStringLiteral("settings.json.Zz0000")};
-    // Not of our naming, or still being written by someone: kept.
+    const QStringList stale = {data_dir + QStringLiteral(".settings.json.velvix-partial-Zz0000"),
+                               data_dir + QStringLiteral(".settings.json.velvix-partial-aB3dE9")};
+    // Not of our naming, or still being written by someone: kept. The user's own copies are
+    // named as they like, Qt's fallback copies of the native store look just like them, and
+    // the store's own set-aside files are kept for the user to look at.
     const QStringList kept = {native_dir + QStringLiteral("Velvix.conf.lock"),
                               native_dir + QStringLiteral("Velvix.conf.too-large"),
                               native_dir + QStringLiteral("Velvix.conf.abc"),
+                              native_dir + QStringLiteral("Velvix.conf.backup"),
+                              native_dir + QStringLiteral("Velvix.conf.2024ok"),
+                              native_dir + QStringLiteral("Velvix.conf.aB3dE9"),
+                              data_dir + QStringLiteral("settings.json.orig12"),
+                              data_dir + QStringLiteral("settings.json.Zz0000"),
                               data_dir + QStringLiteral("settings.json.bak123x"),
-                              data_dir + QStringLiteral("notes.json.aB3dE9")};
+                              data_dir + QStringLiteral(".settings.json.velvix-partial-short"),
+                              data_dir + QStringLiteral(".notes.json.velvix-partial-aB3dE9")};
     for (const QString& path : stale + kept)
         leave(path, old);
-    const QString fresh = data_dir + QStringLiteral("settings.json.Fresh1");
+    const QString fresh = data_dir + QStringLiteral(".settings.json.velvix-partial-Fresh1");
     leave(fresh, QDateTime::currentDateTime());
 
     const SettingsManager sm;

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVariant>
@@ -84,8 +83,9 @@ SettingsManager::~SettingsManager() = default;
 
 const SettingsManager::Map& SettingsManager::load() {
     const QString native_path = native_store_path();
-    remove_stale_temporaries(QFileInfo(native_path).absolutePath(),
-                             QFileInfo(native_path).fileName());
+    // The native store's copies are QSettings' own, named like a user's own copy of the file
+    // would be (Velvix.conf.2024ok); Qt uses a named one only where the file system has no
+    // unnamed temporary files, and those are left alone.
     remove_stale_temporaries(APP_DATA_DIR(), QFileInfo(SETTINGS_FILE()).fileName());
 
     // Looked at before QSettings opens anything: a FIFO, a device or a folder there is a store
@@ -230,19 +230,11 @@ void SettingsManager::save_json() const {
             report_skipped_save(path, "it is not a regular file");
         return;
     }
-    // Unbuffered, so that a short write on a full disk shows in write()'s count: Qt 6.4 lets
-    // a buffered QSaveFile commit a truncated file without any error. QSaveFile follows a link
-    // to its target and writes the new copy beside it.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return;
-    const QByteArray bytes = to_json_file_bytes(*_settings);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return;
-    }
-    if (file.commit())
-        sync_folder_of(path);
+    // Written by hand rather than through QSaveFile: a short write on a full disk shows in
+    // write()'s count (Qt 6.4 lets a buffered QSaveFile commit a truncated file without any
+    // error), and the copy has a name of our own, which the start-up clean-up can tell from the
+    // user's files. A link is written through to its target.
+    (void)replace_file(path, to_json_file_bytes(*_settings));
 }
 
 QByteArray SettingsManager::to_json_file_bytes(const Map& settings) {

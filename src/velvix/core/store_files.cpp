@@ -22,7 +22,14 @@ namespace {
 constexpr qint64 kStaleTemporarySeconds = 5;
 constexpr std::chrono::milliseconds kLockPoll{20};
 
-bool temporary_suffix(QStringView suffix) {
+const QString kPartialMark = QStringLiteral(".velvix-partial-");
+
+// The name replace_file() gives the copy of `file_name`, without its six random characters.
+QString partial_prefix(const QString& file_name) {
+    return QLatin1Char('.') + file_name + kPartialMark;
+}
+
+bool random_suffix(QStringView suffix) {
     if (suffix.size() != 6)
         return false;
     for (const QChar c : suffix) {
@@ -30,6 +37,23 @@ bool temporary_suffix(QStringView suffix) {
             return false;
     }
     return true;
+}
+
+// The mode a file created now gets: what the process's umask leaves of 0666. Read from /proc,
+// as umask() can only be asked by changing it, which another thread could see.
+mode_t new_file_mode() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return static_cast<mode_t>(0666 & ~mask);
+            }
+        }
+    }
+    return 0644;
 }
 
 class Descriptor {
@@ -122,12 +146,54 @@ void sync_folder_of(const QString& path) {
         ::fsync(fd.get());
 }
 
+bool replace_file(const QString& path, const QByteArray& bytes) {
+    const QFileInfo file(path);
+    const QString target = file.isSymLink() ? file.canonicalFilePath() : file.absoluteFilePath();
+    if (target.isEmpty())
+        return false;
+    const QFileInfo target_info(target);
+    QByteArray copy = QFile::encodeName(
+        QDir(target_info.absolutePath())
+            .filePath(partial_prefix(target_info.fileName()) + QStringLiteral("XXXXXX")));
+    const int raw = ::mkostemp(copy.data(), O_CLOEXEC);
+    if (raw < 0)
+        return false;
+    const Descriptor fd(raw);
+    const auto give_up = [&copy] {
+        ::unlink(copy.constData());
+        return false;
+    };
+    struct stat existing {};
+    const QByteArray target_name = QFile::encodeName(target);
+    const mode_t mode = ::stat(target_name.constData(), &existing) == 0 ? existing.st_mode & 07777
+                                                                        : new_file_mode();
+    if (::fchmod(fd.get(), mode) != 0)
+        return give_up();
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t done = ::write(fd.get(), bytes.constData() + written,
+                                     static_cast<std::size_t>(bytes.size() - written));
+        if (done < 0 && errno == EINTR)
+            continue;
+        // A full disk shows as a short count or ENOSPC; either way the old file stays.
+        if (done <= 0)
+            return give_up();
+        written += done;
+    }
+    if (::fsync(fd.get()) != 0)
+        return give_up();
+    if (::rename(copy.constData(), target_name.constData()) != 0)
+        return give_up();
+    sync_folder_of(target);
+    return true;
+}
+
 void remove_stale_temporaries(const QString& folder, const QString& file_name) {
     const QDir dir(folder);
-    const QString prefix = file_name + QLatin1Char('.');
+    const QString prefix = partial_prefix(file_name);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
-        if (!name.startsWith(prefix) || !temporary_suffix(QStringView(name).sliced(prefix.size())))
+        if (!name.startsWith(prefix) || !random_suffix(QStringView(name).sliced(prefix.size())))
             continue;
         const QFileInfo info(dir.filePath(name));
         if (info.isSymLink() || !info.isFile())

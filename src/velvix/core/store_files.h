@@ -41,8 +41,16 @@ bool set_aside(const QString& path, const QString& suffix);
 // a file replaced by a rename is only safe from a power cut once its folder is synced too.
 void sync_folder_of(const QString& path);
 
-// Removes the temporary copies a killed writer leaves next to `file_name` in `folder`: the name,
-// a dot and six letters or digits, regular files only, untouched for longer than any save takes.
+// Puts `bytes` in place of the file at `path` (of a link's target, for a link) whole or not at
+// all: written to a copy beside it, synced, renamed over it, and the folder synced. The copy's
+// name is the file's own behind a dot, with ".velvix-partial-" and six letters or digits after
+// it, which no user would give a file of theirs. The file keeps its mode; a new one gets the
+// mode a new file gets. False, with the file as it was, when any step fails.
+[[nodiscard]] bool replace_file(const QString& path, const QByteArray& bytes);
+
+// Removes the copies replace_file() leaves when it is killed, next to `file_name` in `folder`:
+// regular files of its naming only, untouched for longer than any save takes. Nothing else is
+// touched, whatever its name looks like.
 void remove_stale_temporaries(const QString& folder, const QString& file_name);
 
 enum class LockState { Free, Held };
