@@ -238,6 +238,11 @@ int main(int argc, char** argv) {
     QMap<QString, QList<double>> peers;
     QMap<QString, QList<double>> peer_wakeups;
     const QString xclock = QStandardPaths::findExecutable(QStringLiteral("xclock"));
+    const auto print_sample = [](const char* kind, const QString& name, const Sample& sample) {
+        std::printf("%-7s %-22s %7.2f %%  %7.1f wake-ups/s  %6.1f MiB\n", kind, qPrintable(name),
+                    sample.cpu_percent, sample.wakeups_per_second, sample.resident_mib);
+        std::fflush(stdout);
+    };
     const auto measure_peer = [&](const QString& name, const QString& binary,
                                   const QString& window_name, const QStringList& launcher) {
         const Sample peer = measure(session, binary, window_name, {}, settle, span, launcher);
@@ -247,9 +252,7 @@ int main(int argc, char** argv) {
         }
         peers[name].append(peer.cpu_percent);
         peer_wakeups[name].append(peer.wakeups_per_second);
-        std::printf("peer    %-22s %7.2f %%  %7.1f wake-ups/s  %6.1f MiB\n", qPrintable(name),
-                    peer.cpu_percent, peer.wakeups_per_second, peer.resident_mib);
-        std::fflush(stdout);
+        print_sample("peer", name, peer);
     };
     const auto measure_floors = [&] {
         for (const QString& mode : {QStringLiteral("digital"), QStringLiteral("analog")}) {
@@ -261,9 +264,7 @@ int main(int argc, char** argv) {
             }
             floors[mode].append(floor.cpu_percent);
             floor_wakeups[mode].append(floor.wakeups_per_second);
-            std::printf("floor   %-22s %7.2f %%  %7.1f wake-ups/s  %6.1f MiB\n", qPrintable(mode),
-                        floor.cpu_percent, floor.wakeups_per_second, floor.resident_mib);
-            std::fflush(stdout);
+            print_sample("floor", mode, floor);
         }
         measure_peer(QStringLiteral("1 Hz Qt clock"), ONE_HERTZ,
                      QStringLiteral("Velvix 1 Hz Clock"), {});

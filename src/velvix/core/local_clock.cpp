@@ -49,11 +49,12 @@ LocalClock::Span LocalClock::_look_up(qint64 utc_ms) {
     const int offset = QDateTime::fromMSecsSinceEpoch(utc_ms, Qt::LocalTime).offsetFromUtc();
     const QDateTime instant = QDateTime::fromMSecsSinceEpoch(utc_ms, Qt::UTC);
     const QTimeZone zone = QTimeZone::systemTimeZone();
+    const Span this_minute{minute_start(utc_ms), minute_start(utc_ms) + MS_PER_MINUTE, offset};
     // The zone database says how long the offset holds, when it agrees with the C library on
     // the offset now. When it does not (a TZ rule string it cannot read, say), the offset is
     // looked up again every minute: transitions fall on whole minutes.
     if (!zone.isValid() || zone.offsetFromUtc(instant) != offset)
-        return {minute_start(utc_ms), minute_start(utc_ms) + MS_PER_MINUTE, offset};
+        return this_minute;
     Span span{utc_ms, std::numeric_limits<qint64>::max(), offset};
     const QTimeZone::OffsetData next = zone.nextTransition(instant);
     if (next.atUtc.isValid())
@@ -63,7 +64,7 @@ LocalClock::Span LocalClock::_look_up(qint64 utc_ms) {
         span.from = previous.atUtc.toMSecsSinceEpoch();
     // A span that would not hold the instant itself is no use; the minute rule stands in.
     if (utc_ms < span.from || utc_ms >= span.until)
-        return {minute_start(utc_ms), minute_start(utc_ms) + MS_PER_MINUTE, offset};
+        return this_minute;
     return span;
 }
 

@@ -57,10 +57,10 @@ bool WallClockWatch::_arm_step_timer() const {
     // An expiry far beyond any reading, which only a change of the clock cancels. The year
     // 2100 also stays far ahead of a clock that a test shifts by hours or days.
     constexpr time_t YEAR_2100 = 4102444800;
-    itimerspec spec{};
-    spec.it_value.tv_sec = YEAR_2100;
-    return timerfd_settime(_step_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) ==
-           0;
+    itimerspec expiry{};
+    expiry.it_value.tv_sec = YEAR_2100;
+    return timerfd_settime(_step_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &expiry,
+                           nullptr) == 0;
 #else
     return false;
 #endif

@@ -39,10 +39,8 @@ std::optional<QString> wayland_problem() {
 }
 
 std::optional<QString> plugin_problem(const QString& platform) {
-    QStringList folders;
-    for (const QString& folder : qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH")
-                                     .split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        folders << folder;
+    QStringList folders = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH")
+                              .split(QLatin1Char(':'), Qt::SkipEmptyParts);
     folders << QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath))
                    .filePath(QStringLiteral("platforms"));
     for (const QString& folder : folders) {
