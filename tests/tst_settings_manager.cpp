@@ -266,7 +266,8 @@ private slots:
     void store_without_keys_gives_way_to_the_backup_data();
     void store_without_keys_gives_way_to_the_backup();
     void oversized_store_is_kept_aside();
-    void variant_asking_for_gigabytes_makes_the_store_damaged();
+    void variant_asking_for_gigabytes_sets_the_store_aside_data();
+    void variant_asking_for_gigabytes_sets_the_store_aside();
     void stale_temporary_copies_are_removed_at_start();
     void held_lock_delays_saves_a_second_at_most();
     void native_folder_removed_while_running_comes_back();
@@ -802,18 +803,36 @@ void TestSettingsManager::oversized_store_is_kept_aside() {
     QCOMPARE(native_value(QStringLiteral("scale")).toDouble(), 1.5);
 }
 
-// A store of a few hundred bytes whose one entry declares four billion list elements: Qt
-// reserved room for all of them before reading one.
-void TestSettingsManager::variant_asking_for_gigabytes_makes_the_store_damaged() {
+// Stores of a few hundred bytes whose entries declare billions of list elements, directly or
+// through nested lists: Qt reserves room for all of them before reading one. The kept fuzz
+// inputs begin with the fuzzer's byte of choices.
+void TestSettingsManager::variant_asking_for_gigabytes_sets_the_store_aside_data() {
+    QTest::addColumn<QByteArray>("store");
+    QTest::addColumn<bool>("backup");
     const QByteArray bomb =
         kFullNativeFile + R"(foreign=@Variant(\0\0\0\t\xff\xff\xff\xf0))" + "\n";
-    QVERIFY(bomb.size() < 600);
-    write_file(native_store_file(), bomb);
-    write_file(SETTINGS_FILE(), R"({"mode": "analog", "scale": 1.5})");
+    QTest::newRow("four billion, with a backup") << bomb << true;
+    QTest::newRow("four billion, alone") << bomb << false;
+    const auto kept = [](const char* name) {
+        return read_file(QStringLiteral(VELVIX_FUZZ_REGRESSIONS "/store_load/") +
+                         QLatin1String(name))
+            .mid(1);
+    };
+    QTest::newRow("nested lists") << kept("nested-variant-lists-ask-for-4.8-gb") << false;
+    QTest::newRow("escaped count") << kept("escaped-variant-reaches-2-gb") << true;
+}
+
+void TestSettingsManager::variant_asking_for_gigabytes_sets_the_store_aside() {
+    QFETCH(QByteArray, store);
+    QFETCH(bool, backup);
+    QVERIFY(!store.isEmpty() && store.size() < 2048);
+    write_file(native_store_file(), store);
+    if (backup)
+        write_file(SETTINGS_FILE(), R"({"mode": "analog", "scale": 1.5})");
 
     SettingsManager sm;
-    QCOMPARE(dump(sm.held(settings::scale)), QByteArray("1.5"));
-    QCOMPARE(read_file(native_store_file() + QStringLiteral(".damaged")), bomb);
+    QCOMPARE(dump(sm.held(settings::scale)), backup ? QByteArray("1.5") : QByteArray("1.0"));
+    QCOMPARE(read_file(native_store_file() + QStringLiteral(".damaged")), store);
     sm.set_held(settings::scale, 1.75);
     QCOMPARE(native_value(QStringLiteral("scale")).toDouble(), 1.75);
     QVERIFY(!read_file(native_store_file()).contains("@Variant"));

@@ -94,6 +94,10 @@ const SettingsManager::Map& SettingsManager::load() {
     const BoundedRead native_file = read_bounded(native_path, MAX_STORE_BYTES);
     if (native_file.result == ReadResult::TooLarge)
         set_aside(native_path, QStringLiteral(".too-large"));
+    // One Qt cannot decode safely is set aside at once, like one too large, whether or not a
+    // backup speaks for it, so that nothing reads it again.
+    if (native_file.result == ReadResult::Read && !safe_to_decode(native_file))
+        set_aside(native_path, QStringLiteral(".damaged"));
     const bool decodable = safe_to_decode(native_file) &&
                            safe_to_decode(read_bounded(organisation_store_path(), MAX_STORE_BYTES));
 
