@@ -2,6 +2,7 @@
 #include "velvix/core/exit_flush.h"
 #include "velvix/core/platform_choice.h"
 #include "velvix/core/settings_manager.h"
+#include "velvix/core/settings_watch.h"
 #include "velvix/core/single_instance.h"
 #include "velvix/core/termination_signals.h"
 #include "velvix/core/user_folders.h"
@@ -63,6 +64,9 @@ int main(int argc, char** argv) {
     // Qt ends the program with exit(1) when the X server goes away, past every destructor here.
     const ExitFlush flush_at_exit(store);
     WatchWindow window(store);
+    // Another gadget with the same files (on a second display, say) or a hand edit.
+    const SettingsWatch watch(store);
+    QObject::connect(&watch, &SettingsWatch::changed, &window, &WatchWindow::apply_stored_settings);
     QObject::connect(&instance, &SingleInstance::show_requested, &window,
                      &WatchWindow::present_to_user);
     window.show();

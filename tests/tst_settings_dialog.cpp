@@ -639,12 +639,16 @@ void TestSettingsDialog::apply_writes_twenty_keys_in_one_update() {
     COMPARE_JSON(file["window_x"], Json(100));
     COMPARE_JSON(file["sound_hourly_chime"], Json(false));
 
-    // The dialog stays open, and every further press writes and reports again.
+    // The dialog stays open, and every further press reports again; with nothing changed it
+    // writes nothing, which could only stamp over another gadget's values.
     QVERIFY(dialog.isVisible());
     apply(dialog);
-    QCOMPARE(counter.saves(), 2);
+    QCOMPARE(counter.saves(), 1);
     QCOMPARE(payloads.size(), std::size_t{2});
     QVERIFY(payloads.back() == payload);
+    control<QSlider>(dialog, "slider_scale")->setValue(125);
+    apply(dialog);
+    QCOMPARE(counter.saves(), 2);
 }
 
 void TestSettingsDialog::apply_reshapes_the_window_at_once_data() {

@@ -49,20 +49,26 @@ public:
         : m_failures(failures) {}
 
     SettingsWriter::Persist persist() {
-        return [this](const Map& settings) {
+        return [this](const Map& settings, const SettingsWriter::Keys& changed) {
             const std::lock_guard lock(m_mutex);
             m_states.push_back(settings.value("state", -1));
+            m_keys.push_back(changed);
             m_starts.push_back(std::chrono::steady_clock::now());
             if (m_failures > 0) {
                 --m_failures;
                 throw std::runtime_error("disk gone");
             }
+            return true;
         };
     }
 
     std::vector<int> states() const {
         const std::lock_guard lock(m_mutex);
         return m_states;
+    }
+    std::vector<SettingsWriter::Keys> keys() const {
+        const std::lock_guard lock(m_mutex);
+        return m_keys;
     }
     int count() const { return static_cast<int>(states().size()); }
     // From the start of write `from` to the start of write `to`.
@@ -78,6 +84,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<int> m_states;
+    std::vector<SettingsWriter::Keys> m_keys;
     std::vector<std::chrono::steady_clock::time_point> m_starts;
     int m_failures = 0;
 };
@@ -90,7 +97,7 @@ public:
         : m_held_state(held_state) {}
 
     SettingsWriter::Persist persist() {
-        return [this](const Map& settings) {
+        return [this](const Map& settings, const SettingsWriter::Keys& /*changed*/) {
             const int number = settings.value("state", -1);
             if (number == m_held_state) {
                 m_entered.release();
@@ -100,6 +107,7 @@ public:
             }
             const std::lock_guard lock(m_mutex);
             m_states.push_back(number);
+            return true;
         };
     }
 
@@ -295,14 +303,24 @@ void TestSettingsWriter::destruction_writes_the_last_state() {
     QCOMPARE(log.last(), 50);
 }
 
+// The keys of a failed write travel with the next one, and only a write that landed counts as
+// having put its keys on disk.
 void TestSettingsWriter::failed_write_does_not_stop_the_writer() {
+    using Keys = SettingsWriter::Keys;
     WriteLog log(1);
     SettingsWriter writer(log.persist(), kForever);
-    writer.submit(state(1));
+    const std::uint64_t first = writer.submit(state(1), Keys{"mode"});
     writer.flush();
-    writer.submit(state(2));
+    QCOMPARE(writer.landed(), std::uint64_t{0});
+    const std::uint64_t second = writer.submit(state(2), Keys{"scale"});
+    QVERIFY(second > first);
     writer.flush();
+    QCOMPARE(writer.landed(), second);
     QCOMPARE(log.states(), std::vector<int>({1, 2}));
+    QCOMPARE(log.keys(), std::vector<Keys>({Keys{"mode"}, Keys{"mode", "scale"}}));
+    writer.submit(state(3), Keys{"opacity"});
+    writer.flush();
+    QCOMPARE(log.keys().back(), Keys{"opacity"});
 }
 
 void TestSettingsWriter::background_store_data() {

@@ -6,8 +6,12 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <set>
+#include <string>
 #include <string_view>
 
 namespace velvix {
@@ -15,10 +19,16 @@ namespace velvix {
 class SettingsWriter;
 
 // Every user preference, held in one insertion-ordered map and written on every change to
-// the native settings store and to the JSON backup file.
+// the native settings store and to the JSON backup file. Other processes may write the same
+// files (a gadget on another display, an editor): a save writes only the keys changed here
+// since the files were last read, over what the files hold then, and reload() takes what the
+// others changed.
 class SettingsManager {
 public:
     using Map = nlohmann::ordered_json;
+    using Keys = std::set<std::string>;
+    // Which of the two files another process changed.
+    enum class Changed { Native, Backup, Both };
 
     // Immediate: a change is in both places when set or update returns. Background: the change
     // is handed to a writer thread, which writes the newest map at once when it has been quiet
@@ -39,11 +49,19 @@ public:
     // (missing, empty, unreadable, not a regular file, too large) or when its file lacks one of
     // the table's keys or ends inside a line (what a full disk leaves); then the file's members
     // win, the store keeps only the keys the file lacks, and a store that gave no key is
-    // written back at once.
+    // written back at once. The JSON file speaks too when the last save reached only it (the
+    // native store is then marked as behind), and the store is written back from it.
     const Map& load();
-    // Both places, each failure silent; the JSON file is replaced whole or left as it was. In
-    // the background, the map is handed to the writer and this returns at once.
+    // Reads the changed file again and takes every value that differs, except for keys
+    // changed here that are not yet on disk. A change made to the backup alone is written to
+    // the native store too, so that the next start reads it. True when a value was taken.
+    bool reload(Changed changed);
+    // Both places, each failure silent but for one line when only the backup could be
+    // written; the JSON file is replaced whole or left as it was. In the background, the map
+    // is handed to the writer and this returns at once.
     void save();
+    // Whether the writer has a save pending or under way.
+    [[nodiscard]] bool saving() const;
     // Returns once every change made so far is in both places (at once when saving immediately).
     void flush();
     // A burst of changes is over: its last state is written now, not after the spacing. Returns
@@ -96,19 +114,34 @@ private:
     // A store that holds `settings` and nothing else: no load, no writer.
     SettingsManager(Map settings, Detached);
     // One save of a copy of the map, on the writer's thread.
-    static void persist(const Map& settings);
+    static bool persist(const Map& settings, const Keys& changed);
 
     [[nodiscard]] const Map& member(SettingKey key) const;
     void hold(SettingKey key, Map value);
     void changed();
-    void save_native() const;
-    void save_json() const;
+    // The map the two files give, by the rules load() describes; nothing is written or moved.
+    // `first_start` tells whether neither file gave a value.
+    [[nodiscard]] Map read_stores(bool* from_backup, bool* first_start = nullptr) const;
+    // Writes `changed` (every key the files lack too) to both places under the folder lock,
+    // and records whether the native store fell behind the backup. True when either landed.
+    bool write_files(const Keys& changed) const;
+    // Nothing when the native store was written, else why not. `merged`, when given, takes
+    // the values the store holds after the write for the keys not changed here.
+    [[nodiscard]] const char* save_native(const Keys& changed, Map* merged) const;
+    // Mirrors `native`, the store as just written, when there is one.
+    bool save_json(const Keys& changed, const Map* native) const;
+    [[nodiscard]] bool pending(const std::string& key) const;
 
     // Behind a pointer, so that users of the store need not compile the JSON library.
     std::unique_ptr<Map> _settings;
     std::unique_ptr<SettingsWriter> _writer;
     int _open_batches = 0;
-    bool _unsaved = false;
+    // Keys changed here and not yet handed to the writer, or not yet written when saving at
+    // once; and for each key handed over, the number of the submission that last carried it.
+    Keys _unsaved;
+    std::map<std::string, std::uint64_t, std::less<>> _submitted_in;
+    // A first start has nothing on disk until it saves.
+    bool _save_due = false;
 };
 
 } // namespace velvix

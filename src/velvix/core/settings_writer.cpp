@@ -20,17 +20,30 @@ SettingsWriter::~SettingsWriter() {
     _thread.join();
 }
 
-void SettingsWriter::submit(Map settings) {
+std::uint64_t SettingsWriter::submit(Map settings, const Keys& changed) {
+    std::uint64_t number = 0;
     {
         const std::lock_guard lock(_mutex);
         if (_pending)
             std::swap(*_pending, settings);
         else
             _pending = std::make_unique<Map>(std::move(settings));
-        ++_submitted;
+        _changed.insert(changed.begin(), changed.end());
+        number = ++_submitted;
     }
     _wake.notify_one();
     // `settings` now holds the superseded map, freed here rather than under the lock.
+    return number;
+}
+
+bool SettingsWriter::busy() const {
+    const std::lock_guard lock(_mutex);
+    return _written_up_to < _submitted;
+}
+
+std::uint64_t SettingsWriter::landed() const {
+    const std::lock_guard lock(_mutex);
+    return _landed;
 }
 
 void SettingsWriter::hurry() {
@@ -66,16 +79,23 @@ void SettingsWriter::_run() {
         _wake.wait_until(lock, _last_write + _spacing, [&] { return _hurry || _stopping; });
         Map settings = std::move(*_pending);
         _pending.reset();
+        Keys changed;
+        std::swap(changed, _changed);
         _hurry = false;
         const std::uint64_t generation = _submitted;
         lock.unlock();
+        bool landed = false;
         try {
-            _persist(settings);
+            landed = _persist(settings, changed);
         } catch (...) {
         }
         lock.lock();
         _last_write = std::chrono::steady_clock::now();
         _written_up_to = generation;
+        if (landed)
+            _landed = generation;
+        else
+            _changed.insert(changed.begin(), changed.end());
         _written.notify_all();
     }
 }

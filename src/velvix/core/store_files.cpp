@@ -129,6 +129,18 @@ BoundedRead read_bounded(const QString& path, qint64 limit) {
     return {ReadResult::Read, bytes};
 }
 
+QString file_identity(const QString& path) {
+    QString identity = QFileInfo(path).symLinkTarget();
+    struct stat file {};
+    if (::stat(QFile::encodeName(path).constData(), &file) == 0)
+        identity += QStringLiteral("|%1|%2|%3.%4")
+                        .arg(file.st_ino)
+                        .arg(file.st_size)
+                        .arg(file.st_mtim.tv_sec)
+                        .arg(file.st_mtim.tv_nsec);
+    return identity;
+}
+
 bool set_aside(const QString& path, const QString& suffix) {
     const QByteArray from = QFile::encodeName(path);
     const QByteArray to = QFile::encodeName(path + suffix);

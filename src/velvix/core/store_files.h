@@ -33,6 +33,11 @@ struct BoundedRead {
 // the first look cannot stall the read either.
 BoundedRead read_bounded(const QString& path, qint64 limit);
 
+// What a file at `path` is now, as one text: a link's target, then the inode, size and time of
+// modification (in nanoseconds) of the file it leads to; empty for nothing there. Two texts
+// differ whenever the file was replaced, written or relinked.
+[[nodiscard]] QString file_identity(const QString& path);
+
 // Renames the file (or the link standing for it) to its name with `suffix`, replacing an older
 // file of that name, so its bytes stay for the user to look at. False when it cannot.
 bool set_aside(const QString& path, const QString& suffix);

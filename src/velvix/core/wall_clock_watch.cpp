@@ -1,5 +1,7 @@
 #include "velvix/core/wall_clock_watch.h"
 
+#include "velvix/core/store_files.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -10,7 +12,6 @@
 #include <utility>
 
 #ifdef Q_OS_LINUX
-#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 #endif
@@ -98,18 +99,7 @@ void WallClockWatch::_on_zone_paths() {
 }
 
 QString WallClockWatch::_zone_state() const {
-    const QFileInfo link(_zone_file);
-    QString state = link.symLinkTarget();
-#ifdef Q_OS_LINUX
-    struct stat file {};
-    if (::stat(QFile::encodeName(_zone_file).constData(), &file) == 0)
-        state += QStringLiteral("|%1|%2|%3.%4")
-                     .arg(file.st_ino)
-                     .arg(file.st_size)
-                     .arg(file.st_mtim.tv_sec)
-                     .arg(file.st_mtim.tv_nsec);
-#endif
-    return state;
+    return file_identity(_zone_file);
 }
 
 } // namespace velvix

@@ -292,6 +292,16 @@ void WatchWindow::_on_settings_updated(const nlohmann::ordered_json& /*settings_
     _refresh();
 }
 
+void WatchWindow::apply_stored_settings() {
+    const bool shown = isVisible();
+    _update_window_flags();
+    // The stored place, which the other process may have changed; kept on a screen.
+    _apply_geometry(false);
+    if (shown && !isVisible())
+        show();
+    _refresh();
+}
+
 void WatchWindow::_open_about_dialog() {
     AboutDialog dialog(this);
     fit_beside(dialog, *this);

@@ -122,6 +122,8 @@ public:
                                HeldAlert* held = nullptr) const;
 
 public slots:
+    // Shows what the store holds now, after another process changed it.
+    void apply_stored_settings();
     // One tick: the alert and switch steps, then what to repaint. It does not arm the timer.
     void _on_tick();
     // The wall clock stepped, the machine resumed or the zone changed: the face is read again
