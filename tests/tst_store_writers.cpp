@@ -236,11 +236,12 @@ void TestStoreWriters::keys_not_yet_written_are_not_taken() {
 }
 
 void TestStoreWriters::the_watch_takes_another_writers_change() {
+    // Watched from a first start on, before its first save has made the store's folder.
     SettingsManager store(SettingsManager::Saving::Background);
-    store.set(settings::window_x, 20);
-    store.flush();
     const SettingsWatch watch(store);
     QVERIFY(watch.watching());
+    store.set(settings::window_x, 20);
+    store.flush();
     QSignalSpy changes(&watch, &SettingsWatch::changed);
 
     edit_native_store(QStringLiteral("mode"), "analog");

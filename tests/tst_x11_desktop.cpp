@@ -29,6 +29,20 @@ int badge_pixels(const QImage& screen, QPoint origin) {
     return count_pixels(screen, kBadgeRows.translated(origin), is_badge_orange);
 }
 
+// An edit of one line, written over the file in place as many editors do.
+Status edit_line(const QString& path, const QByteArray& from, const QByteArray& to) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return Status::fail(QStringLiteral("cannot open %1").arg(path));
+    QByteArray text = file.readAll();
+    if (!text.contains(from))
+        return Status::fail(QStringLiteral("%1 lacks %2").arg(path, QString::fromUtf8(from)));
+    text.replace(from, to);
+    if (!file.resize(0) || file.write(text) != text.size())
+        return Status::fail(QStringLiteral("cannot write %1").arg(path));
+    return Status::ok();
+}
+
 QStringList lines_of(const QString& text) {
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
@@ -53,6 +67,7 @@ private slots:
     void off_screen_position_comes_onto_the_screen();
     void restart_on_a_smaller_screen_comes_onto_it();
     void screen_area_that_shrinks_pushes_the_gadget_back_on();
+    void two_displays_with_one_home_keep_each_others_changes();
 
 private:
     X11Session m_session;
@@ -377,6 +392,48 @@ void TestX11Desktop::screen_area_that_shrinks_pushes_the_gadget_back_on() {
     VERIFY_OK(settings);
     QVERIFY2(stores_mode_at(*settings, QStringLiteral("digital"), above_the_panel.topLeft()),
              settings->dump().c_str());
+}
+
+// A second X session with the same home, such as a remote desktop: a mode picked on one
+// display is not undone by a drag on the other, each gadget shows what the other changed, and
+// a hand edit of the store shows on both.
+void TestX11Desktop::two_displays_with_one_home_keep_each_others_changes() {
+    X11Session second_display;
+    VERIFY_OK(second_display.start());
+    GadgetHome home;
+    GadgetProcess one(m_session, home, kBinary);
+    VERIFY_OK(one.start());
+    GadgetProcess other(second_display, home, kBinary);
+    VERIFY_OK(other.start());
+    VERIFY_OK(m_session.wait_for_geometry(one.window(), kFirstStart));
+    VERIFY_OK(second_display.wait_for_geometry(other.window(), kFirstStart));
+
+    VERIFY_OK(m_session.double_click(kFirstStart.center()));
+    const QRect dial(140, 40, 260, 260);
+    VERIFY_OK(m_session.wait_for_geometry(one.window(), dial));
+    const auto other_dial = second_display.wait_for_geometry(other.window(), dial);
+    VERIFY_OK(other_dial);
+    QCOMPARE(*other_dial, dial);
+
+    const QPoint moved(340, 140);
+    VERIFY_OK(second_display.drag(MouseButton::Left, dial.center(),
+                                  dial.center() + (moved - dial.topLeft())));
+    const auto one_moved = m_session.wait_for_geometry(one.window(), QRect(moved, dial.size()));
+    VERIFY_OK(one_moved);
+    QCOMPARE(*one_moved, QRect(moved, dial.size()));
+    const auto settings = home.wait_for_settings_json(
+        [&](const auto& json) { return stores_mode_at(json, QStringLiteral("analog"), moved); });
+    VERIFY_OK(settings);
+    QVERIFY2(stores_mode_at(*settings, QStringLiteral("analog"), moved), settings->dump().c_str());
+
+    VERIFY_OK(edit_line(home.native_store_path(), "mode=analog", "mode=digital"));
+    const QRect card(moved, kDigitalSize);
+    const auto one_card = m_session.wait_for_geometry(one.window(), card);
+    VERIFY_OK(one_card);
+    QCOMPARE(*one_card, card);
+    const auto other_card = second_display.wait_for_geometry(other.window(), card);
+    VERIFY_OK(other_card);
+    QCOMPARE(*other_card, card);
 }
 
 VELVIX_TEST_MAIN(TestX11Desktop, QCoreApplication)

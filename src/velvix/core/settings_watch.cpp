@@ -5,6 +5,7 @@
 #include "velvix/core/store_files.h"
 #include "velvix/core/user_folders.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QTimer>
@@ -36,8 +37,11 @@ SettingsWatch::SettingsWatch(SettingsManager& store, QObject* parent)
     connect(_watcher, &QFileSystemWatcher::directoryChanged, this, settle);
     // The folders see a file replaced by a rename or created anew; the files' own watches see
     // one written in place, as some editors do.
+    // A first start's folders may not be there yet: its first save is still on its way.
     const QString native_folder = QFileInfo(_native_path).absolutePath();
     const QString backup_folder = QFileInfo(_backup_path).absolutePath();
+    QDir().mkpath(native_folder);
+    QDir().mkpath(backup_folder);
     _watching = _watcher->addPath(native_folder) &&
                 (backup_folder == native_folder || _watcher->addPath(backup_folder));
     _watch_files();
