@@ -11,11 +11,12 @@ VELVIX_BUILD_PACKAGES=(
 )
 # What the tests need on top: a private X server with a window manager and the X tools
 # that look at the real window from outside, a Wayland compositor and the toolkit's Wayland
-# platform, the tools that check and build the package, and the style and static checks.
+# platform, the tools that check and build the package, GLib's launcher (which starts the login
+# entry as a desktop does), and the style and static checks.
 VELVIX_TEST_PACKAGES=(
     xvfb xauth openbox xdotool x11-utils faketime
     weston qt6-wayland
-    desktop-file-utils appstream dpkg-dev file xdg-utils
+    desktop-file-utils appstream dpkg-dev file xdg-utils libglib2.0-bin
     clang-format clang-tidy
 )
 # The second build under AddressSanitizer and UndefinedBehaviorSanitizer, and libFuzzer.

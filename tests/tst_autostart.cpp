@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -18,7 +19,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velvix;
 using namespace velvix::test;
@@ -120,6 +124,9 @@ private slots:
     void entry_is_written_and_removed();
     void written_entry_passes_the_desktop_file_validator();
     void dialog_check_box_reads_and_writes_the_entry_not_the_store();
+    void every_path_is_started_by_the_desktops_launcher_data();
+    void every_path_is_started_by_the_desktops_launcher();
+    void a_path_no_entry_can_name_is_refused_in_the_dialog();
 };
 
 void TestAutostart::init() {
@@ -290,6 +297,91 @@ void TestAutostart::dialog_check_box_reads_and_writes_the_entry_not_the_store() 
         QVERIFY(!starts_at_login());
     }
     QCOMPARE(keys_of(), keys_before);
+}
+
+void TestAutostart::every_path_is_started_by_the_desktops_launcher_data() {
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addColumn<bool>("through_launcher");
+    QTest::newRow("plain") << QByteArray("tools") << false;
+    QTest::newRow("reserved characters") << QByteArray("a b $HOME `x` \\q\" it's") << false;
+    // GLib refuses an entry with a doubled "%" inside quotes; a desktop entry holds UTF-8 only.
+    QTest::newRow("percent") << QByteArray("100%") << true;
+    QTest::newRow("not UTF-8") << QByteArray("caf\xe9") << true;
+    QTest::newRow("both, and a quote") << QByteArray("50% o'\xff") << true;
+}
+
+// The entry as GLib's launcher reads and runs it, as the desktop does at login: the program at
+// exactly that path is started.
+void TestAutostart::every_path_is_started_by_the_desktops_launcher() {
+    QFETCH(QByteArray, folder);
+    QFETCH(bool, through_launcher);
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    QVERIFY2(!gio.isEmpty(), "gio is missing: sudo apt-get install -y libglib2.0-bin");
+    QTemporaryDir base;
+    const QByteArray dir = QFile::encodeName(base.path()) + '/' + folder;
+    const QByteArray program = dir + "/velvix";
+    const QString started = base.filePath(QStringLiteral("started"));
+    QCOMPARE(::mkdir(dir.constData(), 0700), 0);
+    {
+        const int fd = ::open(program.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0700);
+        QVERIFY(fd >= 0);
+        const QByteArray script =
+            "#!/bin/sh\nprintf '%s' \"$0\" > '" + QFile::encodeName(started) + "'\n";
+        QCOMPARE(::write(fd, script.constData(), script.size()), script.size());
+        ::close(fd);
+    }
+
+    QString reason;
+    QVERIFY2(set_start_at_login(true, program, &reason), qPrintable(reason));
+    QProcess launch;
+    launch.setProcessChannelMode(QProcess::MergedChannels);
+    launch.start(gio, {QStringLiteral("launch"), autostart_entry_path()});
+    QVERIFY(launch.waitForFinished(30000));
+    QVERIFY2(launch.exitCode() == 0,
+             qPrintable(launch.readAll() + read_text(autostart_entry_path())));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(started).size() > 0, 10000);
+    QFile said(started);
+    QVERIFY(said.open(QIODevice::ReadOnly));
+    QCOMPARE(said.readAll(), program);
+    QCOMPARE(QFileInfo::exists(autostart_launcher_path()), through_launcher);
+
+    QVERIFY2(set_start_at_login(false, program, &reason), qPrintable(reason));
+    QVERIFY(!starts_at_login());
+    QVERIFY(!QFileInfo::exists(autostart_launcher_path()));
+    // QTemporaryDir cannot name what is not UTF-8.
+    QCOMPARE(::unlink(program.constData()), 0);
+    QCOMPARE(::rmdir(dir.constData()), 0);
+}
+
+// Neither the program's path nor the data folder can be named: the dialog says why, and the
+// box stays as the autostart folder has it.
+void TestAutostart::a_path_no_entry_can_name_is_refused_in_the_dialog() {
+    QString reason;
+    const QByteArray home = qgetenv("HOME");
+    const QString odd_home = QDir(QString::fromLocal8Bit(home)).filePath(QStringLiteral("100%"));
+    QVERIFY(QDir().mkpath(odd_home));
+    qputenv("HOME", QFile::encodeName(odd_home));
+    const bool done = set_start_at_login(true, QByteArray("/opt/50%/velvix"), &reason);
+    qputenv("HOME", home);
+    QVERIFY(!done);
+    QVERIFY2(reason.contains(QStringLiteral("cannot be started at login")), qPrintable(reason));
+    QVERIFY(!starts_at_login());
+
+    // The autostart folder cannot be made: a file is in its way.
+    const QString autostart = QFileInfo(autostart_entry_path()).absolutePath();
+    remove_path(autostart);
+    write_file(autostart, "in the way");
+    SettingsManager store;
+    SettingsDialog dialog(store);
+    auto* problem = control<QLabel>(dialog, "label_start_at_login_problem");
+    QVERIFY(problem);
+    QVERIFY(problem->isHidden());
+    control<QCheckBox>(dialog, "chk_start_at_login")->setChecked(true);
+    button(dialog, QStringLiteral("Apply Changes"))->click();
+    QVERIFY(!problem->isHidden());
+    QVERIFY2(problem->text().contains(autostart), qPrintable(problem->text()));
+    QVERIFY(!control<QCheckBox>(dialog, "chk_start_at_login")->isChecked());
+    remove_path(autostart);
 }
 
 VELVIX_TEST_MAIN(TestAutostart, QApplication)

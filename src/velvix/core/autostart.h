@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace velvix {
@@ -12,9 +13,19 @@ namespace velvix {
 QString autostart_entry_path();
 bool starts_at_login();
 
-// Writes the entry, which starts `executable`, or removes it. On failure returns false and puts
-// the reason into *reason.
+// Writes the entry, which starts `executable` (its path as the file system spells it), or
+// removes it. A path that an entry cannot name faithfully (one with "%", which GLib's launcher
+// refuses even when doubled, or with bytes that are not UTF-8) is started through a small
+// launcher script in the data folder, which the entry names instead. On failure returns false
+// and puts the reason into *reason.
+bool set_start_at_login(bool enabled, const QByteArray& executable, QString* reason = nullptr);
 bool set_start_at_login(bool enabled, const QString& executable, QString* reason = nullptr);
+// The running program's path as the file system spells it, whatever its bytes.
+QByteArray running_executable();
+// The script the entry names for a path it cannot name itself.
+QString autostart_launcher_path();
+// The launcher's text: runs `executable` with the arguments it is given.
+QByteArray autostart_launcher_text(const QByteArray& executable);
 
 // The Exec value that starts `executable`: its bare name when `on_path` (what the PATH finds
 // under that name) is the same program, else the absolute path, quoted as desktop entries need.

@@ -15,7 +15,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -193,6 +192,13 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
     // Starting at login is no setting: it goes between the window's check boxes and sliders.
     _controls.place(ControlSection::Window, *window_layout, Placing::CheckBoxes);
     window_layout->addWidget(chk_start_at_login);
+    label_start_at_login_problem = new QLabel;
+    label_start_at_login_problem->setObjectName(QStringLiteral("label_start_at_login_problem"));
+    label_start_at_login_problem->setWordWrap(true);
+    label_start_at_login_problem->setStyleSheet(QStringLiteral("color: #FCA5A5;"));
+    label_start_at_login_problem->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label_start_at_login_problem->hide();
+    window_layout->addWidget(label_start_at_login_problem);
     _controls.place(ControlSection::Window, *window_layout, Placing::OtherControls);
     window_layout->addStretch();
     tabs->addTab(scrolling(window_page), QStringLiteral("🖥️ Gadget Window"));
@@ -234,9 +240,14 @@ void SettingsDialog::_load_current_values() {
 void SettingsDialog::_apply_and_save() {
     const nlohmann::ordered_json changes = _controls.apply();
     // Not a setting: the autostart folder itself says whether Velvix starts at login.
-    if (chk_start_at_login->isChecked() != starts_at_login())
-        set_start_at_login(chk_start_at_login->isChecked(),
-                           QCoreApplication::applicationFilePath());
+    if (chk_start_at_login->isChecked() != starts_at_login()) {
+        QString reason;
+        const bool done =
+            set_start_at_login(chk_start_at_login->isChecked(), running_executable(), &reason);
+        // Said where the choice was made, for as long as it stands.
+        label_start_at_login_problem->setText(done ? QString() : reason);
+        label_start_at_login_problem->setVisible(!done);
+    }
     chk_start_at_login->setChecked(starts_at_login());
     emit sig_settings_changed(changes);
 }

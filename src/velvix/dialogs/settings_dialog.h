@@ -9,6 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 class QCheckBox;
+class QLabel;
 
 namespace velvix {
 
@@ -50,6 +51,7 @@ private:
     SettingsManager& sm;
     SettingControls _controls;
     QCheckBox* chk_start_at_login = nullptr;
+    QLabel* label_start_at_login_problem = nullptr;
 };
 
 } // namespace velvix
