@@ -518,7 +518,7 @@ void SettingsManager::update(const Map& new_settings) {
             _unsaved.insert(key);
         }
     }
-    if (!_unsaved.empty())
+    if (_save_due || !_unsaved.empty())
         changed();
 }
 
