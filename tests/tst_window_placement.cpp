@@ -37,6 +37,8 @@ private slots:
     void centre_is_kept_within_half_a_pixel();
     void off_screen_windows_come_onto_the_nearest_screen_data();
     void off_screen_windows_come_onto_the_nearest_screen();
+    void a_dragged_window_snaps_to_the_edges_data();
+    void a_dragged_window_snaps_to_the_edges();
 };
 
 void TestWindowPlacement::scale_is_kept_to_the_writers_range_data() {
@@ -213,6 +215,41 @@ void TestWindowPlacement::off_screen_windows_come_onto_the_nearest_screen() {
         inside = inside || area.contains(result) ||
                  (window.width() > area.width() || window.height() > area.height());
     QVERIFY(inside);
+}
+
+void TestWindowPlacement::a_dragged_window_snaps_to_the_edges_data() {
+    QTest::addColumn<QList<QRect>>("areas");
+    QTest::addColumn<QPoint>("dragged_to");
+    QTest::addColumn<QPoint>("shown_at");
+
+    // A panel of 30 px at the bottom of a 1600 x 900 screen.
+    const QList<QRect> one = {QRect(0, 0, 1600, 870)};
+    QTest::newRow("far from every edge") << one << QPoint(400, 300) << QPoint(400, 300);
+    QTest::newRow("12 px from the left") << one << QPoint(12, 300) << QPoint(0, 300);
+    QTest::newRow("13 px from the left") << one << QPoint(13, 300) << QPoint(13, 300);
+    QTest::newRow("past the left edge") << one << QPoint(-12, 300) << QPoint(0, 300);
+    QTest::newRow("13 px past it") << one << QPoint(-13, 300) << QPoint(-13, 300);
+    QTest::newRow("near the top") << one << QPoint(400, 7) << QPoint(400, 0);
+    QTest::newRow("near the right") << one << QPoint(1600 - 340 - 10, 300) << QPoint(1260, 300);
+    QTest::newRow("onto the panel's edge")
+        << one << QPoint(400, 870 - 140 + 9) << QPoint(400, 730);
+    QTest::newRow("into the bottom-right corner")
+        << one << QPoint(1600 - 340 + 5, 870 - 140 - 11) << QPoint(1260, 730);
+    QTest::newRow("second screen's left edge")
+        << kTwoScreens << QPoint(1600 + 8, 200) << QPoint(1600, 200);
+    QTest::newRow("second screen's bottom, shorter than the first")
+        << kTwoScreens << QPoint(1800, 768 - 140 + 4) << QPoint(1800, 628);
+    QTest::newRow("on no screen: left alone")
+        << one << QPoint(2000, 1000) << QPoint(2000, 1000);
+    QTest::newRow("no screen at all") << QList<QRect>() << QPoint(5, 5) << QPoint(5, 5);
+}
+
+void TestWindowPlacement::a_dragged_window_snaps_to_the_edges() {
+    QFETCH(QList<QRect>, areas);
+    QFETCH(QPoint, dragged_to);
+    QFETCH(QPoint, shown_at);
+    const QSize card(340, 140);
+    QCOMPARE(snapped_to_edges(QRect(dragged_to, card), areas, DRAG_SNAP_REACH_PX), shown_at);
 }
 
 VELVIX_TEST_MAIN(TestWindowPlacement, QGuiApplication)

@@ -56,6 +56,8 @@ private slots:
     void double_click_switches_mode_about_the_centre();
     void drag_moves_only_with_the_left_button_while_unlocked_data();
     void drag_moves_only_with_the_left_button_while_unlocked();
+    void a_drag_ends_wholly_on_the_screen_data();
+    void a_drag_ends_wholly_on_the_screen();
     void restart_comes_back_where_it_was_left();
     void stored_mode_scale_and_position_are_applied_data();
     void stored_mode_scale_and_position_are_applied();
@@ -221,6 +223,43 @@ void TestX11Window::drag_moves_only_with_the_left_button_while_unlocked() {
     VERIFY_OK(after_switch);
     QVERIFY2(stores_mode_at(*after_switch, QStringLiteral("analog"), dial_after_double_click),
              after_switch->dump().c_str());
+}
+
+void TestX11Window::a_drag_ends_wholly_on_the_screen_data() {
+    QTest::addColumn<QPoint>("released_at");
+    QTest::addColumn<QPoint>("resting_at");
+    const QSize screen = X11Session::SCREEN_SIZE;
+    const QPoint far_corner(screen.width() - kDigitalSize.width(),
+                            screen.height() - kDigitalSize.height());
+    // The card is held 60 px right of its left edge and 60 px below its top.
+    QTest::newRow("let go at the bottom-right corner")
+        << QPoint(screen.width() - 1, screen.height() - 1) << far_corner;
+    QTest::newRow("let go within reach of the left edge") << QPoint(60 + 9, 360) << QPoint(0, 300);
+    QTest::newRow("just out of reach") << QPoint(60 + 13, 360) << QPoint(13, 300);
+}
+
+// Released past the corner, the gadget comes back wholly onto the screen; near an edge it lies
+// on it. Either way that is the stored place.
+void TestX11Window::a_drag_ends_wholly_on_the_screen() {
+    QFETCH(QPoint, released_at);
+    QFETCH(QPoint, resting_at);
+    GadgetHome home;
+    GadgetProcess gadget(m_session, home, kBinary);
+    VERIFY_OK(gadget.start());
+    VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kFirstStart));
+
+    VERIFY_OK(m_session.drag(MouseButton::Left, kFirstStart.topLeft() + QPoint(60, 60),
+                             released_at));
+    const QRect resting(resting_at, kDigitalSize);
+    const auto placed = m_session.wait_for_geometry(gadget.window(), resting);
+    VERIFY_OK(placed);
+    QCOMPARE(*placed, resting);
+    const auto settings = home.wait_for_settings_json([&](const auto& json) {
+        return stores_mode_at(json, QStringLiteral("digital"), resting_at);
+    });
+    VERIFY_OK(settings);
+    QVERIFY2(stores_mode_at(*settings, QStringLiteral("digital"), resting_at),
+             settings->dump().c_str());
 }
 
 void TestX11Window::restart_comes_back_where_it_was_left() {

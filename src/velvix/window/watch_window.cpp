@@ -553,7 +553,11 @@ void WatchWindow::mousePressEvent(QMouseEvent* event) {
 
 void WatchWindow::mouseMoveEvent(QMouseEvent* event) {
     if (_drag_pos && event->buttons() == Qt::LeftButton && !sm.get(settings::locked_position)) {
-        move(event->globalPosition().toPoint() - *_drag_pos);
+        QPoint top_left = event->globalPosition().toPoint() - *_drag_pos;
+        if (places_itself())
+            top_left = snapped_to_edges(QRect(top_left, size()), available_areas(),
+                                        DRAG_SNAP_REACH_PX);
+        move(top_left);
         sm.set(settings::window_x, x());
         sm.set(settings::window_y, y());
         event->accept();
@@ -563,9 +567,12 @@ void WatchWindow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void WatchWindow::mouseReleaseEvent(QMouseEvent* event) {
-    // Where the drag ended reaches the disk now, not a quarter second later.
-    if (_drag_pos)
+    // A drag ends with the whole gadget on a screen, and where it ended reaches the disk now,
+    // not a quarter second later.
+    if (_drag_pos) {
+        _keep_on_screen();
         sm.end_burst();
+    }
     _drag_pos.reset();
     QWidget::mouseReleaseEvent(event);
 }

@@ -82,13 +82,10 @@ int window_coordinate(double value) {
     return static_cast<int>(std::clamp(value, -limit, limit));
 }
 
-std::optional<QPoint> position_on_screens(const QRect& window, const QList<QRect>& areas) {
-    QRegion shown;
-    for (const QRect& area : areas)
-        shown += area;
-    if (shown.isEmpty() || QRegion(window).subtracted(shown).isEmpty())
-        return std::nullopt;
+namespace {
 
+// The area the window overlaps most, or the closest one when it overlaps none.
+const QRect* nearest_area(const QRect& window, const QList<QRect>& areas) {
     const QRect* nearest = nullptr;
     double best_overlap = 0.0;
     double best_distance = std::numeric_limits<double>::infinity();
@@ -104,10 +101,45 @@ std::optional<QPoint> position_on_screens(const QRect& window, const QList<QRect
             best_distance = distance;
         }
     }
+    return nearest;
+}
+
+} // namespace
+
+std::optional<QPoint> position_on_screens(const QRect& window, const QList<QRect>& areas) {
+    QRegion shown;
+    for (const QRect& area : areas)
+        shown += area;
+    if (shown.isEmpty() || QRegion(window).subtracted(shown).isEmpty())
+        return std::nullopt;
+    const QRect* nearest = nearest_area(window, areas);
     if (nearest == nullptr)
         return std::nullopt;
     return QPoint(fit_axis(window.x(), window.width(), nearest->x(), nearest->width()),
                   fit_axis(window.y(), window.height(), nearest->y(), nearest->height()));
+}
+
+namespace {
+
+// One axis of a snap: the window's near edge onto the area's near edge, else its far edge onto
+// the far edge, when within reach; the near edge wins when both are.
+int snap_axis(int start, int length, int area_start, int area_length, int reach) {
+    if (std::abs(start - area_start) <= reach)
+        return area_start;
+    const int far_gap = (area_start + area_length) - (start + length);
+    if (std::abs(far_gap) <= reach)
+        return start + far_gap;
+    return start;
+}
+
+} // namespace
+
+QPoint snapped_to_edges(const QRect& window, const QList<QRect>& areas, int reach) {
+    const QRect* area = nearest_area(window, areas);
+    if (area == nullptr || overlap_area(window, *area) == 0.0)
+        return window.topLeft();
+    return {snap_axis(window.x(), window.width(), area->x(), area->width(), reach),
+            snap_axis(window.y(), window.height(), area->y(), area->height(), reach)};
 }
 
 } // namespace velvix

@@ -45,4 +45,11 @@ int window_coordinate(double value);
 // window larger than that area keeps its top-left corner on it.
 std::optional<QPoint> position_on_screens(const QRect& window, const QList<QRect>& areas);
 
+// How near an edge of the screen's available area a dragged window comes before it snaps to it.
+inline constexpr int DRAG_SNAP_REACH_PX = 12;
+// Where a window dragged to `window` is shown: each of its edges that is within `reach` pixels
+// of the same edge of the area it overlaps most (inside or outside it) lies on that edge, the
+// left or top one first. A window on no area is left where it is.
+QPoint snapped_to_edges(const QRect& window, const QList<QRect>& areas, int reach);
+
 } // namespace velvix
