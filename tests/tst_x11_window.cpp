@@ -248,8 +248,8 @@ void TestX11Window::a_drag_ends_wholly_on_the_screen() {
     VERIFY_OK(gadget.start());
     VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kFirstStart));
 
-    VERIFY_OK(m_session.drag(MouseButton::Left, kFirstStart.topLeft() + QPoint(60, 60),
-                             released_at));
+    VERIFY_OK(
+        m_session.drag(MouseButton::Left, kFirstStart.topLeft() + QPoint(60, 60), released_at));
     const QRect resting(resting_at, kDigitalSize);
     const auto placed = m_session.wait_for_geometry(gadget.window(), resting);
     VERIFY_OK(placed);
