@@ -99,11 +99,31 @@ void TestMenuEmoji::icon_in_colour() {
     QVERIFY2(coloured_pixels(image) > 40, "the emoji is not drawn in colour");
 }
 
+// The mark is a green badge in the icon's lower right corner, where no emoji of the menu is
+// green: a tick for a toggle, a dot for a choice, and neither when unchecked.
 void TestMenuEmoji::checked_icon_differs() {
-    const QIcon icon = emoji_icon(QStringLiteral("🔢"));
-    const QImage off = icon.pixmap(QSize(16, 16), QIcon::Normal, QIcon::Off).toImage();
-    const QImage on = icon.pixmap(QSize(16, 16), QIcon::Normal, QIcon::On).toImage();
-    QVERIFY(off != on);
+    const auto green_in_corner = [](const QImage& image) {
+        int count = 0;
+        for (int y = image.height() / 2; y < image.height(); ++y) {
+            for (int x = image.width() / 2; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.alpha() > 200 && c.green() > 150 && c.red() < 90 && c.blue() < 140;
+            }
+        }
+        return count;
+    };
+    for (const QString& emoji : {QStringLiteral("🔢"), QStringLiteral("🔔"), QStringLiteral("🌐")}) {
+        const QIcon tick = emoji_icon(emoji, EntryMark::Check);
+        const QIcon dot = emoji_icon(emoji, EntryMark::Radio);
+        const QImage off = tick.pixmap(QSize(16, 16), QIcon::Normal, QIcon::Off).toImage();
+        const QImage on = tick.pixmap(QSize(16, 16), QIcon::Normal, QIcon::On).toImage();
+        QVERIFY(off != on);
+        QCOMPARE(green_in_corner(off), 0);
+        QVERIFY2(green_in_corner(on) >= 12, qPrintable(emoji));
+        QVERIFY(on != dot.pixmap(QSize(16, 16), QIcon::Normal, QIcon::On).toImage());
+        // Still the emoji: its colour shows outside the badge.
+        QVERIFY(coloured_pixels(on.copy(0, 0, 10, 10)) > 0);
+    }
 }
 
 void TestMenuEmoji::menu_entries_carry_their_emoji_as_icons() {

@@ -121,6 +121,15 @@ QAction* add_checkable(QMenu& menu, const QString& name, const QString& text, bo
     return action;
 }
 
+// One of several exclusive choices: its emoji carries a dot when checked, not a tick.
+QAction* add_radio(QMenu& menu, const QString& name, const QString& text, bool checked) {
+    QAction* action = add_checkable(menu, name, text, checked);
+    const LeadingEmoji split = split_leading_emoji(text);
+    if (!split.emoji.isEmpty())
+        action->setIcon(emoji_icon(split.emoji, EntryMark::Radio));
+    return action;
+}
+
 QMenu* add_sub_menu(QMenu& menu, const QString& name, const QString& title) {
     const LeadingEmoji split = split_leading_emoji(title);
     QMenu* sub_menu = menu.addMenu(icon_of(split), shown_literally(split.rest));
@@ -135,7 +144,7 @@ void add_choices(QMenu& menu, const QString& name_prefix, const Entries& entries
                  const QString& current, Label label_of, Choose choose) {
     auto* group = new QActionGroup(&menu);
     for (const auto& [key, value] : entries) {
-        QAction* action = add_checkable(menu, name_prefix + key, label_of(value), key == current);
+        QAction* action = add_radio(menu, name_prefix + key, label_of(value), key == current);
         action->setActionGroup(group);
         QObject::connect(action, &QAction::triggered, &menu, [choose, key = key] { choose(key); });
     }
@@ -173,12 +182,12 @@ std::unique_ptr<QMenu> build_context_menu(MenuHost& host) {
     };
     const bool analog = sm.is(settings::mode, "analog");
 
-    QObject::connect(add_checkable(*menu, QStringLiteral("action_mode_digital"),
-                                   QStringLiteral("🔢 Digital Clock Mode"),
-                                   sm.is(settings::mode, "digital")),
+    QObject::connect(add_radio(*menu, QStringLiteral("action_mode_digital"),
+                               QStringLiteral("🔢 Digital Clock Mode"),
+                               sm.is(settings::mode, "digital")),
                      &QAction::triggered, window, [gadget] { gadget->set_mode(MODE_DIGITAL); });
-    QObject::connect(add_checkable(*menu, QStringLiteral("action_mode_analog"),
-                                   QStringLiteral("⏱️ Analog Clock Mode"), analog),
+    QObject::connect(add_radio(*menu, QStringLiteral("action_mode_analog"),
+                               QStringLiteral("⏱️ Analog Clock Mode"), analog),
                      &QAction::triggered, window, [gadget] { gadget->set_mode(MODE_ANALOG); });
     add_setting_toggle(*menu, settings::auto_switch_hourly);
     menu->addSeparator();

@@ -27,26 +27,39 @@ bool is_emoji(const QString& word) {
     return first >= 0x80 && !QChar::isLetterOrNumber(first) && !QChar::isPunct(first);
 }
 
-QPixmap emoji_pixmap(const QString& emoji, int size, QIcon::State state) {
+QPixmap emoji_pixmap(const QString& emoji, int size, QIcon::State state, EntryMark mark) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    QRectF glyph_box(0, 0, size, size);
-    if (state == QIcon::On) {
-        // The check mark's stand-in: the menu's accent as a ring around a smaller emoji.
-        const qreal ring = size / 9.0;
-        painter.setPen(QPen(QColor(0x38, 0xBD, 0xF8), ring));
-        painter.setBrush(QColor(0x25, 0x63, 0xEB, 170));
-        painter.drawRoundedRect(QRectF(ring / 2, ring / 2, size - ring, size - ring), size / 5.0,
-                                size / 5.0);
-        glyph_box.adjust(size * 0.18, size * 0.18, -size * 0.18, -size * 0.18);
-    }
     QFont font(QStringLiteral("Noto Color Emoji"));
-    font.setPixelSize(static_cast<int>(glyph_box.height() * 0.82));
+    font.setPixelSize(static_cast<int>(size * 0.82));
     painter.setFont(font);
-    painter.drawText(glyph_box, Qt::AlignCenter, emoji);
+    painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, emoji);
+    if (state == QIcon::On) {
+        // Green reads as "on" over the menu's grey and its blue highlight alike; the dark rim
+        // parts the badge from any emoji beneath it.
+        const qreal badge = size * 0.62;
+        const QRectF disc(size - badge, size - badge, badge, badge);
+        painter.setPen(QPen(QColor(0x11, 0x18, 0x27), size / 14.0));
+        painter.setBrush(QColor(0x22, 0xC5, 0x5E));
+        painter.drawEllipse(disc.adjusted(size / 28.0, size / 28.0, -size / 28.0, -size / 28.0));
+        painter.setPen(QPen(Qt::white, badge * 0.16, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF c = disc.center();
+        const qreal r = badge / 2;
+        if (mark == EntryMark::Check) {
+            painter.setBrush(Qt::NoBrush);
+            const QPointF tick[] = {c + QPointF(-0.45 * r, 0.02 * r),
+                                    c + QPointF(-0.12 * r, 0.34 * r),
+                                    c + QPointF(0.46 * r, -0.32 * r)};
+            painter.drawPolyline(tick, 3);
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(c, r * 0.36, r * 0.36);
+        }
+    }
     return pixmap;
 }
 
@@ -59,12 +72,12 @@ LeadingEmoji split_leading_emoji(const QString& label) {
     return {label.left(space), label.mid(space + 1)};
 }
 
-QIcon emoji_icon(const QString& emoji) {
+QIcon emoji_icon(const QString& emoji, EntryMark mark) {
     QIcon icon;
     // Sharp at device pixel ratios 1, 2 and 3 of the menu's 16-pixel icons.
     for (const int size : {16, 32, 48}) {
         for (const QIcon::State state : {QIcon::Off, QIcon::On}) {
-            const QPixmap pixmap = emoji_pixmap(emoji, size, state);
+            const QPixmap pixmap = emoji_pixmap(emoji, size, state, mark);
             for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Active, QIcon::Selected})
                 icon.addPixmap(pixmap, mode, state);
         }
