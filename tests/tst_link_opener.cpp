@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -72,6 +73,8 @@ private slots:
     void a_link_the_desktop_takes_shows_nothing();
     void every_maker_link_shows_the_address_when_nothing_opens_it_data();
     void every_maker_link_shows_the_address_when_nothing_opens_it();
+    void the_openers_failure_shows_the_address_data();
+    void the_openers_failure_shows_the_address();
 
 private:
     QTemporaryDir m_empty_path;
@@ -173,6 +176,65 @@ void TestLinkOpener::every_maker_link_shows_the_address_when_nothing_opens_it() 
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.first()->informativeText(), QUrl(COMPANY_URL).toDisplayString());
     close_messages();
+}
+
+void TestLinkOpener::the_openers_failure_shows_the_address_data() {
+    QTest::addColumn<QByteArray>("opener");
+    QTest::addColumn<bool>("box");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("browser started") << QByteArray("exit 0") << false << QString();
+    // What xdg-open says and does with xdg-utils installed but no browser set up.
+    QTest::newRow("no browser set up")
+        << QByteArray("echo 'xdg-open: no method available for opening' \"$1\"; exit 3") << true
+        << QStringLiteral("no method available");
+    QTest::newRow("opener that cannot start")
+        << QByteArray("#!/nonexistent/interpreter\n") << true << QString();
+}
+
+// A fake xdg-open first on the PATH, as the desktop's opener. The box comes only when it fails,
+// and stands beside the window that asked, not over it.
+void TestLinkOpener::the_openers_failure_shows_the_address() {
+    QFETCH(QByteArray, opener);
+    QFETCH(bool, box);
+    QFETCH(QString, detail);
+    QTemporaryDir bin;
+    const QString called = bin.filePath(QStringLiteral("called"));
+    QFile script(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    const QByteArray text = opener.startsWith("#!")
+                                ? opener
+                                : "#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(called) +
+                                      "'\n" + opener + "\n";
+    script.write(text);
+    script.close();
+    QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+
+    QWidget gadget;
+    gadget.setGeometry(100, 100, 340, 140);
+    const QUrl url(COMPANY_URL);
+    const bool handed_over = open_link(url, &gadget);
+    qputenv("PATH", path);
+    QVERIFY(handed_over);
+    // The opener has ended once its process object is gone.
+    QTRY_VERIFY_WITH_TIMEOUT(QCoreApplication::instance()->findChildren<QProcess*>().isEmpty(),
+                             10000);
+    QCoreApplication::processEvents();
+    if (!opener.startsWith("#!")) {
+        QFile said(called);
+        QVERIFY(said.open(QIODevice::ReadOnly));
+        QCOMPARE(QUrl(QString::fromUtf8(said.readAll())), url);
+    }
+    const QList<QMessageBox*> boxes = unopened_link_messages();
+    QCOMPARE(boxes.size(), box ? 1 : 0);
+    if (!box)
+        return;
+    QCOMPARE(boxes.first()->informativeText(), url.toDisplayString());
+    QVERIFY2(boxes.first()->detailedText().contains(detail),
+             qPrintable(boxes.first()->detailedText()));
+    QVERIFY(!boxes.first()->frameGeometry().intersects(gadget.frameGeometry()));
+    QVERIFY(boxes.first()->styleSheet().contains(QStringLiteral("#0B0F19")));
 }
 
 VELVIX_TEST_MAIN(TestLinkOpener, QApplication)

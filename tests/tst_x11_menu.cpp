@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -194,6 +195,7 @@ private slots:
     void exit_ends_the_program_with_status_zero();
     void settings_dialog_apply_with_the_other_mode_resizes_the_window();
     void about_dialog_opens_beside_the_gadget_and_closes();
+    void visit_without_a_browser_shows_the_address_beside_the_gadget();
     void menu_and_settings_fit_a_short_screen();
 
 private:
@@ -465,6 +467,38 @@ void TestX11Menu::about_dialog_opens_beside_the_gadget_and_closes() {
     const auto mapped = m_session.map_state(gadget.window());
     VERIFY_OK(mapped);
     QCOMPARE(*mapped, QStringLiteral("IsViewable"));
+}
+
+// xdg-open as a desktop without a browser has it: it says so and exits 3.
+void TestX11Menu::visit_without_a_browser_shows_the_address_beside_the_gadget() {
+    QTemporaryDir bin;
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write(
+        "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+    opener.close();
+    QVERIFY(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    GadgetHome home;
+    GadgetProcess gadget(m_session, home, kBinary);
+    gadget.set_environment(QStringLiteral("PATH"),
+                           bin.path() + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    VERIFY_OK(gadget.start());
+    VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kFirstStart));
+
+    VERIFY_OK(choose_from_menu(keys_to_choose(QStringLiteral("action_visit"))));
+    const auto windows = poll_until([&] { return viewable_windows(m_session, gadget.pid()); },
+                                    [](const QList<SeenWindow>& seen) { return seen.size() >= 2; });
+    VERIFY_OK(windows);
+    QVERIFY2(windows->size() == 2, qPrintable(describe(*windows)));
+    const SeenWindow& box = windows->at(0).id == gadget.window() ? windows->at(1) : windows->at(0);
+    QCOMPARE(box.name, QStringLiteral("Velvix"));
+    QVERIFY2(!box.geometry.intersects(kFirstStart), qPrintable(describe(*windows)));
+    QVERIFY(QRect(QPoint(0, 0), X11Session::SCREEN_SIZE).contains(box.geometry));
+    // Dark like the dialogs: the box's background at its bottom-left corner.
+    const auto screen = m_session.screenshot();
+    VERIFY_OK(screen);
+    const QColor corner = screen->pixelColor(box.geometry.bottomLeft() + QPoint(3, -3));
+    QVERIFY2(corner.lightness() < 40, qPrintable(corner.name()));
 }
 
 void TestX11Menu::menu_and_settings_fit_a_short_screen() {
