@@ -1,4 +1,5 @@
 #include "support/dialog_controls.h"
+#include "support/fake_opener.h"
 #include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
@@ -11,7 +12,6 @@
 #include "velvix/window/watch_window.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
@@ -27,6 +27,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 using namespace velvix;
@@ -83,17 +84,6 @@ QString write_broken_picture(const QString& name) {
 
 } // namespace
 
-// Stands in for the desktop's browser: QDesktopServices hands web addresses to it.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void handle(const QUrl& url) { urls << url; }
-};
-
 class TestAboutDialog : public QObject {
     Q_OBJECT
 
@@ -114,20 +104,17 @@ private slots:
     void window_opens_a_fresh_modal_dialog();
 
 private:
-    UrlCatcher m_catcher;
+    std::unique_ptr<FakeOpener> m_opener;
 };
 
 void TestAboutDialog::init() {
     QVERIFY(remove_store_files());
-    m_catcher.urls.clear();
     // No test may reach a real browser.
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_catcher, "handle");
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_catcher, "handle");
+    m_opener = std::make_unique<FakeOpener>();
 }
 
 void TestAboutDialog::cleanup() {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    m_opener.reset();
 }
 
 void TestAboutDialog::window_and_header_texts() {
@@ -346,13 +333,13 @@ void TestAboutDialog::visit_opens_the_maker_address_and_stays_open() {
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
     button(dialog, QStringLiteral("🌐 Visit Quorvane"))->click();
-    QCOMPARE(m_catcher.urls, QList<QUrl>{QUrl(COMPANY_URL)});
+    QCOMPARE(m_opener->urls(), QList<QUrl>{QUrl(COMPANY_URL)});
     QVERIFY(dialog.isVisible());
 
     button(dialog, QStringLiteral("Close"))->click();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(m_catcher.urls.size(), 1);
+    QCOMPARE(m_opener->urls().size(), 1);
 }
 
 void TestAboutDialog::return_key_closes_without_opening_a_browser() {
@@ -361,7 +348,7 @@ void TestAboutDialog::return_key_closes_without_opening_a_browser() {
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
     QTest::keyClick(&dialog, Qt::Key_Return);
-    QVERIFY(m_catcher.urls.isEmpty());
+    QVERIFY(m_opener->urls().isEmpty());
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
@@ -393,7 +380,7 @@ void TestAboutDialog::window_opens_a_fresh_modal_dialog() {
     }
     QCOMPARE(parents, (QList<QWidget*>{&window, &window}));
     QCOMPARE(modal, (QList<bool>{true, true}));
-    QVERIFY(m_catcher.urls.isEmpty());
+    QVERIFY(m_opener->urls().isEmpty());
 }
 
 VELVIX_TEST_MAIN(TestAboutDialog, QApplication)

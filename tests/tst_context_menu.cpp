@@ -1,3 +1,4 @@
+#include "support/fake_opener.h"
 #include "support/settings_fixtures.h"
 #include "support/test_home.h"
 
@@ -17,7 +18,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
@@ -151,16 +151,6 @@ QString modal_class_opened_by(const std::function<void()>& trigger, QWidget** pa
     trigger();
     return seen;
 }
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
 
 // The window reads this clock for alert timing, so a test can tell a restart from a run-on.
 struct MonotonicClock {
@@ -866,11 +856,9 @@ void TestContextMenu::visit_entry_opens_the_maker_address() {
     QVERIFY(action);
 
     const QUrl maker(COMPANY_URL);
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(maker.scheme(), &catcher, "open");
+    const FakeOpener opener;
     action->trigger();
-    QDesktopServices::unsetUrlHandler(maker.scheme());
-    QCOMPARE(catcher.opened, QList<QUrl>{maker});
+    QCOMPARE(opener.urls(), QList<QUrl>{maker});
 }
 
 void TestContextMenu::exit_entry_closes_the_window_and_ends_the_program_data() {

@@ -231,16 +231,14 @@ void TestWindowPlacement::a_dragged_window_snaps_to_the_edges_data() {
     QTest::newRow("13 px past it") << one << QPoint(-13, 300) << QPoint(-13, 300);
     QTest::newRow("near the top") << one << QPoint(400, 7) << QPoint(400, 0);
     QTest::newRow("near the right") << one << QPoint(1600 - 340 - 10, 300) << QPoint(1260, 300);
-    QTest::newRow("onto the panel's edge")
-        << one << QPoint(400, 870 - 140 + 9) << QPoint(400, 730);
+    QTest::newRow("onto the panel's edge") << one << QPoint(400, 870 - 140 + 9) << QPoint(400, 730);
     QTest::newRow("into the bottom-right corner")
         << one << QPoint(1600 - 340 + 5, 870 - 140 - 11) << QPoint(1260, 730);
     QTest::newRow("second screen's left edge")
         << kTwoScreens << QPoint(1600 + 8, 200) << QPoint(1600, 200);
     QTest::newRow("second screen's bottom, shorter than the first")
         << kTwoScreens << QPoint(1800, 768 - 140 + 4) << QPoint(1800, 628);
-    QTest::newRow("on no screen: left alone")
-        << one << QPoint(2000, 1000) << QPoint(2000, 1000);
+    QTest::newRow("on no screen: left alone") << one << QPoint(2000, 1000) << QPoint(2000, 1000);
     QTest::newRow("no screen at all") << QList<QRect>() << QPoint(5, 5) << QPoint(5, 5);
 }
 

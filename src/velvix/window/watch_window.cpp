@@ -555,8 +555,8 @@ void WatchWindow::mouseMoveEvent(QMouseEvent* event) {
     if (_drag_pos && event->buttons() == Qt::LeftButton && !sm.get(settings::locked_position)) {
         QPoint top_left = event->globalPosition().toPoint() - *_drag_pos;
         if (places_itself())
-            top_left = snapped_to_edges(QRect(top_left, size()), available_areas(),
-                                        DRAG_SNAP_REACH_PX);
+            top_left =
+                snapped_to_edges(QRect(top_left, size()), available_areas(), DRAG_SNAP_REACH_PX);
         move(top_left);
         sm.set(settings::window_x, x());
         sm.set(settings::window_y, y());
