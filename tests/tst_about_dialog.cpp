@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -102,6 +103,7 @@ private slots:
     void visit_opens_the_maker_address_and_stays_open();
     void return_key_closes_without_opening_a_browser();
     void window_opens_a_fresh_modal_dialog();
+    void scroll_bars_wear_the_dialogs_dark_look();
 
 private:
     std::unique_ptr<FakeOpener> m_opener;
@@ -381,6 +383,31 @@ void TestAboutDialog::window_opens_a_fresh_modal_dialog() {
     QCOMPARE(parents, (QList<QWidget*>{&window, &window}));
     QCOMPARE(modal, (QList<bool>{true, true}));
     QVERIFY(m_opener->urls().isEmpty());
+}
+
+// The overview is longer than its box: its scroll bar shows, a slim dark handle with no light
+// arrow buttons, as the toolkit's own plain one has.
+void TestAboutDialog::scroll_bars_wear_the_dialogs_dark_look() {
+    AboutDialog dialog(DialogImages{});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* browser = control<QTextBrowser>(dialog, "overview");
+    QVERIFY(browser);
+    QScrollBar* bar = browser->verticalScrollBar();
+    QVERIFY(bar->isVisible());
+    QVERIFY(bar->width() <= 12);
+    const QImage picture = bar->grab().toImage();
+    int handle = 0;
+    int light = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            handle += c == QColor(0x37, 0x41, 0x51);
+            light += c.lightness() > 120;
+        }
+    }
+    QVERIFY2(handle >= 28 * 4, qPrintable(QString::number(handle)));
+    QCOMPARE(light, 0);
 }
 
 VELVIX_TEST_MAIN(TestAboutDialog, QApplication)

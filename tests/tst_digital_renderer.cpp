@@ -195,6 +195,8 @@ private slots:
     void footer_parts();
     void header_tag_data();
     void header_tag();
+    void every_header_tag_reads_data();
+    void every_header_tag_reads();
     void painter_left_as_last_step_set_it_data();
     void painter_left_as_last_step_set_it();
 };
@@ -687,6 +689,32 @@ void TestDigitalRenderer::header_tag() {
         !box_shows(image, QRectF(visible_end + 2, top, clear_end - visible_end - 2, h), colour));
     // Nor above its row, clear of the border.
     QVERIFY(!box_shows(image, QRectF(left + 12, 6, visible_end - left - 12, top - 8), colour));
+}
+
+void TestDigitalRenderer::every_header_tag_reads_data() {
+    QTest::addColumn<QString>("key");
+    for (const QString& key : get_digital_theme_keys())
+        QTest::newRow(qPrintable(key)) << key;
+}
+
+// The tag's strokes are thick enough to read, whatever the theme's face: counted are the pixels
+// in its row that show more of the tag's colour than of the card behind it, per letter.
+void TestDigitalRenderer::every_header_tag_reads() {
+    QFETCH(QString, key);
+    const DigitalTheme& theme = get_digital_theme(key);
+    const QImage image = render_face(theme, QSize(340, 140));
+    const QColor ink(theme.text_day_color);
+    const QColor card(theme.bg_gradient_start);
+    int inked = 0;
+    for (int y = 12; y < 28; ++y) {
+        for (int x = 18; x < 18 + 170; ++x) {
+            const QRgb pixel = premultiplied_at(image, x, y);
+            inked += rgb_distance(pixel, ink) < rgb_distance(pixel, card);
+        }
+    }
+    // The bold faces give 14 to 26 a letter; a thin face drawn once gave 7.
+    const double per_letter = double(inked) / double(digital_header_text(theme.name).size());
+    QVERIFY2(per_letter >= 10.0, qPrintable(QString::number(per_letter)));
 }
 
 void TestDigitalRenderer::painter_left_as_last_step_set_it_data() {

@@ -126,7 +126,7 @@ void TestThemes::digital_theme_fields_data() {
     QTest::newRow("retro_arcade") << u"retro_arcade"_s << u"Retro Arcade"_s << cp({0x1F579, 0xFE0F})
                                   << u"#0F051D"_s << u"#250B3B"_s << u"#EC4899"_s << 2 << true
                                   << u"#F43F5E"_s << u"#38BDF8"_s << u"#FACC15"_s << u"#FEE2E2"_s
-                                  << u"#A855F7"_s << OptionalColour(u"#EC4899"_s) << 10
+                                  << u"#C084FC"_s << OptionalColour(u"#EC4899"_s) << 10
                                   << u"Courier New"_s << false << false << 0.95;
     QTest::newRow("glassmorphism")
         << u"glassmorphism"_s << u"Glassmorphism"_s << cp({0x1F48E}) << u"#1A2744"_s << u"#2E3F66"_s

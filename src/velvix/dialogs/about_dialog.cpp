@@ -3,6 +3,7 @@
 #include "velvix/core/identity.h"
 #include "velvix/core/release_history.h"
 #include "velvix/dialogs/close_button.h"
+#include "velvix/dialogs/dialog_styles.h"
 #include "velvix/dialogs/link_opener.h"
 #include "velvix/dialogs/mnemonic_text.h"
 
@@ -12,6 +13,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QUrl>
@@ -75,6 +77,8 @@ QWidget* browser_page(const QString& name, const QString& html) {
     auto* browser = new QTextBrowser;
     browser->setObjectName(name);
     browser->setStyleSheet(QLatin1String(kBrowserStyle));
+    browser->verticalScrollBar()->setStyleSheet(QLatin1String(kScrollBarStyle));
+    browser->horizontalScrollBar()->setStyleSheet(QLatin1String(kScrollBarStyle));
     route_links(*browser);
     browser->setHtml(html);
     layout->addWidget(browser);

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -40,6 +41,8 @@ QScrollArea* scrolling(QWidget* page) {
     area->setWidget(page);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    area->verticalScrollBar()->setStyleSheet(QLatin1String(kScrollBarStyle));
+    area->horizontalScrollBar()->setStyleSheet(QLatin1String(kScrollBarStyle));
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return area;
 }

@@ -9,6 +9,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
@@ -29,6 +31,7 @@ constexpr qreal GLOW_PEN_WIDTH = 5.0;
 
 // Sizes and offsets of the base card; the scale multiplies them.
 constexpr qreal HEADER_POINT_SIZE = 8;
+constexpr qreal HEADER_THICKENING_PX = 0.9;
 constexpr qreal AMPM_POINT_SIZE = 10;
 constexpr qreal FOOTER_POINT_SIZE = 9;
 
@@ -251,12 +254,21 @@ void DigitalRenderer::_render_background(QPainter& painter, const QRectF& rect,
 
 void DigitalRenderer::_render_header_tag(QPainter& painter, const QRectF& rect,
                                          const DigitalTheme& theme) {
-    painter.setFont(scaled_font(theme.font_family, HEADER_POINT_SIZE, rect, QFont::Bold));
+    const QFont font = scaled_font(theme.font_family, HEADER_POINT_SIZE, rect, QFont::Bold);
+    painter.setFont(font);
     painter.setPen(QColor(theme.text_day_color));
     // The maker's long name is wider than the tag's half-width box; cutting it mid-word
     // would show a broken label, and the card has room for the whole tag at every size.
-    painter.drawText(header_rect(rect), LEFT_VCENTER | Qt::TextDontClip,
-                     digital_header_text(theme.name));
+    const QString tag = digital_header_text(theme.name);
+    painter.drawText(header_rect(rect), LEFT_VCENTER | Qt::TextDontClip, tag);
+    // A face of one thin weight (the retro theme's terminal face) is never drawn bold by the
+    // toolkit; at this size its tag only reads when thickened, by a second pass a little to
+    // the right.
+    const QFontInfo used(font);
+    if (QFontDatabase::weight(used.family(), used.styleName()) < QFont::DemiBold)
+        painter.drawText(
+            header_rect(rect).translated(HEADER_THICKENING_PX * digital_scale(rect), 0),
+            LEFT_VCENTER | Qt::TextDontClip, tag);
 }
 
 void DigitalRenderer::_render_time_text(QPainter& painter, const QRectF& rect,
