@@ -17,8 +17,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -183,14 +185,44 @@ private slots:
     void apply_reshapes_the_window_at_once();
     void opacity_reaches_the_window_at_once();
 
-    void flash_preview_stores_its_keys_and_runs_an_alert_data();
-    void flash_preview_stores_its_keys_and_runs_an_alert();
+    void flash_preview_shows_its_look_and_stores_nothing_data();
+    void flash_preview_shows_its_look_and_stores_nothing();
+    void choices_show_on_the_gadget_before_apply();
+    void closing_with_unapplied_changes_asks_data();
+    void closing_with_unapplied_changes_asks();
+    void ok_applies_and_closes();
     void auto_switch_test_steps_from_the_controls_data();
     void auto_switch_test_steps_from_the_controls();
 
     void return_key_applies_and_never_runs_a_test();
     void window_opens_the_dialog_and_follows_its_apply();
+
+private:
+    // Once the question about unapplied changes shows, notes it and presses `button` in it.
+    void answer_when_asked(const QString& button);
+    bool m_asked = false;
 };
+
+void TestSettingsDialog::answer_when_asked(const QString& button) {
+    m_asked = false;
+    auto* poll = new QTimer(this);
+    const QDeadlineTimer deadline(5000);
+    connect(poll, &QTimer::timeout, this, [this, poll, button, deadline] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible() || box->objectName() != u"unapplied_changes")
+                continue;
+            m_asked = true;
+            if (auto* answer = box->findChild<QPushButton*>(button))
+                answer->click();
+            poll->deleteLater();
+            return;
+        }
+        if (deadline.hasExpired())
+            poll->deleteLater();
+    });
+    poll->start(10);
+}
 
 void TestSettingsDialog::init() {
     QVERIFY(remove_store_files());
@@ -721,13 +753,13 @@ void TestSettingsDialog::opacity_reaches_the_window_at_once() {
     QVERIFY(qAbs(window.windowOpacity() - 0.3) < 0.01);
 }
 
-void TestSettingsDialog::flash_preview_stores_its_keys_and_runs_an_alert_data() {
+void TestSettingsDialog::flash_preview_shows_its_look_and_stores_nothing_data() {
     QTest::addColumn<bool>("with_window");
     QTest::newRow("gadget window parent") << true;
     QTest::newRow("no parent") << false;
 }
 
-void TestSettingsDialog::flash_preview_stores_its_keys_and_runs_an_alert() {
+void TestSettingsDialog::flash_preview_shows_its_look_and_stores_nothing() {
     QFETCH(bool, with_window);
 
     SettingsManager store;
@@ -756,13 +788,15 @@ void TestSettingsDialog::flash_preview_stores_its_keys_and_runs_an_alert() {
     // Asked whether or not a gadget listens.
     QCOMPARE(asked, (QList<std::pair<double, QString>>{{1.2, QStringLiteral("Settings Preview")}}));
 
-    QCOMPARE(counter.saves(), 4);
+    // The alert reads the dialog's look from the store's preview; nothing is stored.
+    QCOMPARE(counter.saves(), 0);
     COMPARE_JSON(store.held(settings::flash_style), Json("breathing_halo"));
     COMPARE_JSON(store.held(settings::flash_color), Json("emerald_glow"));
     COMPARE_JSON(store.held(settings::flash_duration), Json(1.2));
     COMPARE_JSON(store.held(settings::flash_intensity), Json(0.7));
-    COMPARE_JSON(store.held(settings::interval_flash_enabled), Json(true));
-    COMPARE_JSON(store.held(settings::interval_flash_mode), Json("hourly_and_half"));
+    const Json stored = store.all();
+    COMPARE_JSON(stored["flash_style"], Json("aurora_sweep"));
+    COMPARE_JSON(stored["interval_flash_enabled"], Json(true));
 
     QCOMPARE(window.flash_active(), with_window);
     if (with_window) {
@@ -770,12 +804,102 @@ void TestSettingsDialog::flash_preview_stores_its_keys_and_runs_an_alert() {
         QCOMPARE(window.flash_reason(), QStringLiteral("Settings Preview"));
     }
 
-    // Closing without Apply keeps what the preview stored.
+    // Closing and discarding leaves the store as it was.
+    answer_when_asked(QStringLiteral("btn_ask_discard"));
     click(dialog, QStringLiteral("Close"));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    const Json file = read_settings_file();
-    COMPARE_JSON(file["flash_style"], Json("breathing_halo"));
-    COMPARE_JSON(file["flash_duration"], Json(1.2));
+    QVERIFY(!store.previewing());
+    COMPARE_JSON(store.held(settings::flash_style), Json("aurora_sweep"));
+    COMPARE_JSON(read_settings_file()["flash_style"], Json("aurora_sweep"));
+    QCOMPARE(counter.saves(), 0);
+}
+
+// Every choice shows on the gadget as it is made, and is stored only by Apply.
+void TestSettingsDialog::choices_show_on_the_gadget_before_apply() {
+    SettingsManager store;
+    WatchWindow window(store);
+    SettingsDialog dialog(store, DialogImages{}, &window);
+    window._connect_settings_dialog(dialog);
+    SaveCounter counter;
+    QVERIFY(counter.valid());
+
+    control<QRadioButton>(dialog, "rb_analog")->setChecked(true);
+    QCOMPARE(window.geometry(), QRect(140, 40, 260, 260));
+    control<QSlider>(dialog, "slider_opacity")->setValue(40);
+    QVERIFY(qAbs(window.windowOpacity() - 0.4) < 0.01);
+    control<QCheckBox>(dialog, "chk_24h")->setChecked(true);
+    QVERIFY(store.get(settings::use_24h_format));
+    QCOMPARE(counter.saves(), 0);
+    COMPARE_JSON(read_settings_file()["mode"], Json("digital"));
+    COMPARE_JSON(read_settings_file()["window_x"], Json(100));
+    QVERIFY(dialog.has_unapplied_changes());
+
+    apply(dialog);
+    QVERIFY(counter.saves() > 0);
+    COMPARE_JSON(read_settings_file()["mode"], Json("analog"));
+    COMPARE_JSON(read_settings_file()["window_x"], Json(140));
+    COMPARE_JSON(read_settings_file()["use_24h_format"], Json(true));
+    QVERIFY(!dialog.has_unapplied_changes());
+}
+
+void TestSettingsDialog::closing_with_unapplied_changes_asks_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("answer");
+    for (const char* how : {"Close", "Escape", "close button"}) {
+        for (const char* answer : {"btn_ask_apply", "btn_ask_discard", "btn_ask_cancel"})
+            QTest::addRow("%s, %s", how, answer + 8) << how << answer;
+    }
+}
+
+void TestSettingsDialog::closing_with_unapplied_changes_asks() {
+    QFETCH(QString, how);
+    QFETCH(QString, answer);
+    SettingsManager store;
+    WatchWindow window(store);
+    SettingsDialog dialog(store, DialogImages{}, &window);
+    window._connect_settings_dialog(dialog);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    control<QRadioButton>(dialog, "rb_analog")->setChecked(true);
+    QCOMPARE(window.size(), QSize(260, 260));
+
+    answer_when_asked(answer);
+    if (how == u"Close")
+        click(dialog, QStringLiteral("Close"));
+    else if (how == u"Escape")
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    else
+        dialog.close();
+    QVERIFY2(m_asked, "closing did not ask");
+
+    if (answer == u"btn_ask_cancel") {
+        QVERIFY(dialog.isVisible());
+        QVERIFY(store.previewing());
+        QCOMPARE(window.size(), QSize(260, 260));
+        COMPARE_JSON(read_settings_file()["mode"], Json("digital"));
+        return;
+    }
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(!store.previewing());
+    const bool applied = answer == u"btn_ask_apply";
+    COMPARE_JSON(read_settings_file()["mode"], Json(applied ? "analog" : "digital"));
+    // Discarded: the gadget is back as stored, where it was.
+    QCOMPARE(window.geometry(), applied ? QRect(140, 40, 260, 260) : QRect(100, 100, 340, 140));
+}
+
+void TestSettingsDialog::ok_applies_and_closes() {
+    SettingsManager store;
+    WatchWindow window(store);
+    SettingsDialog dialog(store, DialogImages{}, &window);
+    window._connect_settings_dialog(dialog);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    control<QSlider>(dialog, "slider_scale")->setValue(125);
+    click(dialog, QStringLiteral("OK"));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    COMPARE_JSON(read_settings_file()["scale"], Json(1.25));
+    QCOMPARE(window.size(), QSize(425, 175));
 }
 
 void TestSettingsDialog::auto_switch_test_steps_from_the_controls_data() {

@@ -408,6 +408,10 @@ QByteArray SettingsManager::to_json_file_bytes(const Map& settings) {
 }
 
 const SettingsManager::Map& SettingsManager::member(SettingKey key) const {
+    if (_preview) {
+        if (const Map* shown = find_member(*_preview, key.name()))
+            return *shown;
+    }
     if (const Map* held = find_member(*_settings, key.name()))
         return *held;
     return *table_default(key.name());
@@ -524,6 +528,14 @@ void SettingsManager::update(const Map& new_settings) {
 
 SettingsManager::Map SettingsManager::all() const {
     return *_settings;
+}
+
+void SettingsManager::preview(const Map& values) {
+    _preview = std::make_unique<Map>(values);
+}
+
+void SettingsManager::end_preview() {
+    _preview.reset();
 }
 
 } // namespace velvix

@@ -106,6 +106,13 @@ public:
     void update(const Map& new_settings);
     [[nodiscard]] Map all() const;
 
+    // Choices shown but not stored, such as those of an open settings dialog: while a preview
+    // is set, every read gives its values where it has them, and nothing of it is saved.
+    // all() and every save still see the stored values only.
+    void preview(const Map& values);
+    void end_preview();
+    [[nodiscard]] bool previewing() const { return _preview != nullptr; }
+
     // The exact bytes save() writes to the JSON file for a map.
     static QByteArray to_json_file_bytes(const Map& settings);
 
@@ -142,6 +149,7 @@ private:
     std::map<std::string, std::uint64_t, std::less<>> _submitted_in;
     // A first start has nothing on disk until it saves.
     bool _save_due = false;
+    std::unique_ptr<Map> _preview;
 };
 
 } // namespace velvix

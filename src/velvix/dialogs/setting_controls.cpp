@@ -420,6 +420,40 @@ void SettingControls::load() const {
     }
 }
 
+nlohmann::ordered_json SettingControls::values() const {
+    nlohmann::ordered_json shown = nlohmann::ordered_json::object();
+    for (const Bound& b : _bound) {
+        const ControlRow& row = kControlRows[b.row];
+        const std::string name(row.key.name());
+        switch (row.kind) {
+        case ControlKind::Check:
+            shown[name] = static_cast<QCheckBox*>(b.control)->isChecked();
+            break;
+        case ControlKind::Combo:
+        case ControlKind::Radios:
+            shown[name] = chosen(Key<QString>{row.key}).toStdString();
+            break;
+        case ControlKind::Slider:
+            shown[name] = clamped(Key<double>{row.key}, value(Key<double>{row.key}));
+            break;
+        }
+    }
+    return shown;
+}
+
+void SettingControls::on_change(QObject& receiver, const std::function<void()>& changed) const {
+    for (const Bound& b : _bound) {
+        if (auto* check = qobject_cast<QCheckBox*>(b.control))
+            QObject::connect(check, &QCheckBox::toggled, &receiver, changed);
+        else if (auto* combo = qobject_cast<QComboBox*>(b.control))
+            QObject::connect(combo, &QComboBox::currentIndexChanged, &receiver, changed);
+        else if (auto* slider = qobject_cast<QSlider*>(b.control))
+            QObject::connect(slider, &QSlider::valueChanged, &receiver, changed);
+        for (QRadioButton* radio : b.radios)
+            QObject::connect(radio, &QRadioButton::toggled, &receiver, changed);
+    }
+}
+
 nlohmann::ordered_json SettingControls::apply() const {
     nlohmann::ordered_json written = nlohmann::ordered_json::object();
     const SettingsManager::Batch batch(_store);

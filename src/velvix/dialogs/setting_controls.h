@@ -3,9 +3,11 @@
 #include "velvix/core/settings_schema.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <string_view>
 #include <vector>
@@ -51,6 +53,10 @@ public:
     // Every control's value into the store, in the table's order, with one save; returns the
     // values as written, in that order.
     nlohmann::ordered_json apply() const;
+    // What the controls show, as apply() would write it, without writing.
+    [[nodiscard]] nlohmann::ordered_json values() const;
+    // Runs `changed` whenever the user changes any control.
+    void on_change(QObject& receiver, const std::function<void()>& changed) const;
 
 private:
     struct Bound {

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -94,7 +95,8 @@ SettingsDialog::SettingsDialog(SettingsManager& settings_manager, const DialogIm
                                QWidget* parent)
     : QDialog(parent)
     , sm(settings_manager)
-    , _controls(settings_manager) {
+    , _controls(settings_manager)
+    , _applied(std::make_unique<nlohmann::ordered_json>()) {
     setWindowTitle(APP_NAME + QStringLiteral(" - Settings & Theme Studio"));
     setFixedSize(580, 660);
     setModal(true);
@@ -104,6 +106,56 @@ SettingsDialog::SettingsDialog(SettingsManager& settings_manager, const DialogIm
     setStyleSheet(QLatin1String(kDialogStyle));
     _build_ui(images);
     _load_current_values();
+    _controls.on_change(*this, [this] {
+        if (!_loading)
+            _preview_choices();
+    });
+}
+
+SettingsDialog::~SettingsDialog() {
+    if (sm.previewing())
+        sm.end_preview();
+}
+
+bool SettingsDialog::has_unapplied_changes() const {
+    return _controls.values() != *_applied;
+}
+
+void SettingsDialog::_preview_choices() {
+    sm.preview(_controls.values());
+    emit sig_preview_changed();
+}
+
+void SettingsDialog::_end_preview() {
+    if (!sm.previewing())
+        return;
+    sm.end_preview();
+    emit sig_preview_changed();
+}
+
+void SettingsDialog::done(int result) {
+    if (has_unapplied_changes()) {
+        QMessageBox ask(QMessageBox::Question, windowTitle(),
+                        QStringLiteral("Apply the changes you made before closing?"),
+                        QMessageBox::NoButton, this);
+        ask.setObjectName(QStringLiteral("unapplied_changes"));
+        QPushButton* apply = ask.addButton(QStringLiteral("&Apply"), QMessageBox::AcceptRole);
+        apply->setObjectName(QStringLiteral("btn_ask_apply"));
+        QPushButton* discard =
+            ask.addButton(QStringLiteral("&Discard"), QMessageBox::DestructiveRole);
+        discard->setObjectName(QStringLiteral("btn_ask_discard"));
+        QPushButton* cancel = ask.addButton(QStringLiteral("&Cancel"), QMessageBox::RejectRole);
+        cancel->setObjectName(QStringLiteral("btn_ask_cancel"));
+        ask.setDefaultButton(apply);
+        ask.setEscapeButton(cancel);
+        ask.exec();
+        if (ask.clickedButton() == apply)
+            _apply_and_save();
+        else if (ask.clickedButton() != discard)
+            return;
+    }
+    _end_preview();
+    QDialog::done(result);
 }
 
 void SettingsDialog::_build_ui(const DialogImages& images) {
@@ -231,17 +283,33 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
     apply->setStyleSheet(QLatin1String(kApplyStyle));
     connect(apply, &QPushButton::clicked, this, &SettingsDialog::_apply_and_save);
     footer->addWidget(apply);
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setObjectName(QStringLiteral("btn_ok"));
+    ok->setStyleSheet(QLatin1String(kApplyStyle));
+    connect(ok, &QPushButton::clicked, this, [this] {
+        _apply_and_save();
+        accept();
+    });
+    footer->addWidget(ok);
     footer->addWidget(make_close_button(*this));
     main_layout->addLayout(footer);
 }
 
 void SettingsDialog::_load_current_values() {
+    _loading = true;
     _controls.load();
+    _loading = false;
+    // A stored value no control can show (a retired theme, say) shows as a fallback that the
+    // user did not choose: what the controls show now counts as applied.
+    *_applied = _controls.values();
     chk_start_at_login->setChecked(starts_at_login());
 }
 
 void SettingsDialog::_apply_and_save() {
+    // The store holds the choices from here on; the preview would only repeat them.
+    sm.end_preview();
     const nlohmann::ordered_json changes = _controls.apply();
+    *_applied = _controls.values();
     // Not a setting: the autostart folder itself says whether Velvix starts at login.
     if (chk_start_at_login->isChecked() != starts_at_login()) {
         QString reason;
@@ -256,12 +324,10 @@ void SettingsDialog::_apply_and_save() {
 }
 
 void SettingsDialog::_test_flash_preview() {
-    const double duration = _controls.value(settings::flash_duration);
-    sm.set(settings::flash_style, _controls.chosen(settings::flash_style));
-    sm.set(settings::flash_color, _controls.chosen(settings::flash_color));
-    sm.set(settings::flash_duration, duration);
-    sm.set(settings::flash_intensity, _controls.value(settings::flash_intensity));
-    emit sig_preview_alert(duration, QStringLiteral("Settings Preview"));
+    // The alert plays with the look the dialog shows, previewed rather than stored.
+    _preview_choices();
+    emit sig_preview_alert(_controls.value(settings::flash_duration),
+                           QStringLiteral("Settings Preview"));
 }
 
 void SettingsDialog::_test_auto_switch() {
@@ -271,9 +337,11 @@ void SettingsDialog::_test_auto_switch() {
         _controls.chosen(settings::auto_switch_mode), get_digital_theme_keys(),
         get_analog_theme_keys());
 
+    // Shown in the controls and so previewed on the gadget: an unapplied change like any other.
     _controls.choose(settings::mode, next.mode == MODE_DIGITAL ? MODE_DIGITAL : MODE_ANALOG);
     _controls.choose(settings::digital_theme, next.digital_theme);
     _controls.choose(settings::analog_theme, next.analog_theme);
+    _preview_choices();
 
     emit sig_test_hourly_switch(next);
 }

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 
 class QCheckBox;
@@ -16,8 +17,10 @@ namespace velvix {
 class SettingsManager;
 
 // The "Settings & Theme Studio": edits 20 of the stored preferences and writes them in one
-// batch on "Apply Changes". Every control carries its field name as object name, which is
-// how tests and tools reach it.
+// batch on "Apply Changes" (or "OK", which also closes). While it is open the store previews
+// its choices, so the gadget shows them as they are made; closing with choices not applied
+// asks whether to apply or discard them. Every control carries its field name as object name,
+// which is how tests and tools reach it.
 class SettingsDialog : public QDialog {
     Q_OBJECT
 
@@ -26,6 +29,15 @@ public:
     explicit SettingsDialog(SettingsManager& settings_manager, QWidget* parent = nullptr);
     SettingsDialog(SettingsManager& settings_manager, const DialogImages& images,
                    QWidget* parent = nullptr);
+    // Ends the preview, whatever way the dialog went.
+    ~SettingsDialog() override;
+    SettingsDialog(const SettingsDialog&) = delete;
+    SettingsDialog& operator=(const SettingsDialog&) = delete;
+
+    // Whether a control shows a choice that the store does not hold.
+    [[nodiscard]] bool has_unapplied_changes() const;
+    // Closing with unapplied changes asks first; Cancel keeps the dialog open.
+    void done(int result) override;
 
 signals:
     // The 20 keys exactly as Apply wrote them, in the order they were written. An ordered
@@ -38,6 +50,8 @@ signals:
     // The hourly-switch test, computed from the dialog's controls and already shown in them:
     // the gadget, where one listens, takes that switch and announces it.
     void sig_test_hourly_switch(const velvix::NextState& next);
+    // The store's preview changed (or ended): the gadget shows what the store now reads.
+    void sig_preview_changed();
 
 private slots:
     void _apply_and_save();
@@ -47,11 +61,17 @@ private slots:
 private:
     void _build_ui(const DialogImages& images);
     void _load_current_values();
+    void _preview_choices();
+    void _end_preview();
 
     SettingsManager& sm;
     SettingControls _controls;
     QCheckBox* chk_start_at_login = nullptr;
     QLabel* label_start_at_login_problem = nullptr;
+    // Set while the controls are being loaded, when their changes are no choice of the user's.
+    bool _loading = false;
+    // What the controls showed when loaded or last applied.
+    std::unique_ptr<nlohmann::ordered_json> _applied;
 };
 
 } // namespace velvix

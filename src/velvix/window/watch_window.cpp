@@ -199,6 +199,9 @@ void WatchWindow::_apply_geometry(bool center_on_existing) {
 
     setWindowOpacity(usable_opacity(sm.get(settings::opacity)));
 
+    // A preview is shown, not stored: the place it takes is stored once it is applied.
+    if (sm.previewing())
+        return;
     // A Wayland compositor places the window itself and never tells where, so the position
     // the window believes it has means nothing there; the stored one is kept for the next
     // start on X11.
@@ -280,11 +283,24 @@ void WatchWindow::_connect_settings_dialog(SettingsDialog& dialog) {
     connect(
         &dialog, &SettingsDialog::sig_preview_alert, this,
         [this](double duration, const QString& reason) { trigger_visual_flash(duration, reason); });
-    connect(&dialog, &SettingsDialog::sig_test_hourly_switch, this,
-            [this](const NextState& next) { _run_hourly_switch(next, HourlySwitchAlert::Always); });
+    // The dialog previews the switch it computed; the gadget shows it and announces it, and
+    // stores it only if the dialog's choices are applied.
+    connect(&dialog, &SettingsDialog::sig_test_hourly_switch, this, [this](const NextState& next) {
+        if (!sm.previewing()) {
+            _run_hourly_switch(next, HourlySwitchAlert::Always);
+            return;
+        }
+        _refresh();
+        trigger_visual_flash(std::nullopt, QStringLiteral("Hourly Switch · ") + next.description);
+    });
+    connect(&dialog, &SettingsDialog::sig_preview_changed, this, &WatchWindow::_show_settings);
 }
 
 void WatchWindow::_on_settings_updated(const nlohmann::ordered_json& /*settings_dict*/) {
+    _show_settings();
+}
+
+void WatchWindow::_show_settings() {
     _update_window_flags();
     _apply_geometry(true);
     // A change of flags hides the window; showing it again is harmless when it did not.

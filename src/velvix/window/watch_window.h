@@ -80,6 +80,9 @@ public:
     // Re-applies flags and geometry from the store, which Apply has just written; the
     // payload itself is not needed here.
     void _on_settings_updated(const nlohmann::ordered_json& settings_dict);
+    // Flags, size, place and opacity as the store reads now, applied dialog choices or a
+    // preview of them.
+    void _show_settings();
     void _open_about_dialog() override;
 
     // The right-click menu as it would open now: built afresh from the store, parented to the
