@@ -194,6 +194,7 @@ private slots:
     void clearing_always_on_top_keeps_the_window_mapped();
     void exit_ends_the_program_with_status_zero();
     void settings_dialog_apply_with_the_other_mode_resizes_the_window();
+    void settings_dialog_previews_and_discard_puts_the_gadget_back();
     void about_dialog_opens_beside_the_gadget_and_closes();
     void visit_without_a_browser_shows_the_address_beside_the_gadget();
     void menu_and_settings_fit_a_short_screen();
@@ -445,6 +446,56 @@ void TestX11Menu::settings_dialog_apply_with_the_other_mode_resizes_the_window()
     VERIFY_OK(wait_for_named(m_session, gadget.pid(), kSettingsName));
     VERIFY_OK(press_keys({QStringLiteral("Escape")}));
     VERIFY_OK(wait_until_gone(m_session, gadget.pid(), kSettingsName));
+}
+
+// The choice shows on the gadget before Apply; Escape asks, and Discard puts the gadget back
+// as stored, with nothing written.
+void TestX11Menu::settings_dialog_previews_and_discard_puts_the_gadget_back() {
+    GadgetHome home;
+    GadgetProcess gadget(m_session, home, kBinary);
+    VERIFY_OK(gadget.start());
+    VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kFirstStart));
+
+    VERIFY_OK(choose_from_menu(keys_to_choose(QStringLiteral("action_settings"))));
+    const auto shown = wait_for_named(m_session, gadget.pid(), kSettingsName);
+    VERIFY_OK(shown);
+    velvix::SettingsManager store;
+    velvix::SettingsDialog layout(store);
+    layout.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&layout));
+    const auto* analog = layout.findChild<QRadioButton*>(QStringLiteral("rb_analog"));
+    QVERIFY(analog);
+    const QPoint analog_at =
+        shown->geometry.topLeft() + analog->mapTo(&layout, analog->rect().center());
+    layout.close();
+
+    VERIFY_OK(click(analog_at));
+    const QRect dial(140, 40, 260, 260);
+    const auto previewed = m_session.wait_for_geometry(gadget.window(), dial);
+    VERIFY_OK(previewed);
+    QCOMPARE(*previewed, dial);
+    const auto before = home.read_settings_json();
+    VERIFY_OK(before);
+    QVERIFY2(stores(*before, "mode", "digital"), before->dump().c_str());
+
+    VERIFY_OK(press_keys({QStringLiteral("Escape")}));
+    const auto asked =
+        poll_until([&] { return viewable_windows(m_session, gadget.pid()); },
+                   [](const QList<SeenWindow>& seen) {
+                       return std::count_if(seen.begin(), seen.end(), [](const SeenWindow& window) {
+                                  return window.name == kSettingsName;
+                              }) == 2;
+                   });
+    VERIFY_OK(asked);
+    VERIFY_OK(press_keys({QStringLiteral("alt+d")}));
+    VERIFY_OK(wait_until_gone(m_session, gadget.pid(), kSettingsName));
+    const auto back = m_session.wait_for_geometry(gadget.window(), kFirstStart);
+    VERIFY_OK(back);
+    QCOMPARE(*back, kFirstStart);
+    const auto after = home.read_settings_json();
+    VERIFY_OK(after);
+    QVERIFY2(stores(*after, "mode", "digital") && stores(*after, "window_x", 100),
+             after->dump().c_str());
 }
 
 void TestX11Menu::about_dialog_opens_beside_the_gadget_and_closes() {
