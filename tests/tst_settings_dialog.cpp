@@ -118,6 +118,14 @@ private:
     int m_saves = 0;
 };
 
+// A dialog wired to its gadget as the gadget wires the dialog it opens.
+struct WiredDialog {
+    WiredDialog() { window._connect_settings_dialog(dialog); }
+    SettingsManager store;
+    WatchWindow window{store};
+    SettingsDialog dialog{store, DialogImages{}, &window};
+};
+
 void click(const QWidget& dialog, const QString& text) {
     QPushButton* target = button(dialog, text);
     QVERIFY2(target, qPrintable(text));
@@ -816,10 +824,10 @@ void TestSettingsDialog::flash_preview_shows_its_look_and_stores_nothing() {
 
 // Every choice shows on the gadget as it is made, and is stored only by Apply.
 void TestSettingsDialog::choices_show_on_the_gadget_before_apply() {
-    SettingsManager store;
-    WatchWindow window(store);
-    SettingsDialog dialog(store, DialogImages{}, &window);
-    window._connect_settings_dialog(dialog);
+    WiredDialog wired;
+    SettingsManager& store = wired.store;
+    WatchWindow& window = wired.window;
+    SettingsDialog& dialog = wired.dialog;
     SaveCounter counter;
     QVERIFY(counter.valid());
 
@@ -854,10 +862,10 @@ void TestSettingsDialog::closing_with_unapplied_changes_asks_data() {
 void TestSettingsDialog::closing_with_unapplied_changes_asks() {
     QFETCH(QString, how);
     QFETCH(QString, answer);
-    SettingsManager store;
-    WatchWindow window(store);
-    SettingsDialog dialog(store, DialogImages{}, &window);
-    window._connect_settings_dialog(dialog);
+    WiredDialog wired;
+    SettingsManager& store = wired.store;
+    WatchWindow& window = wired.window;
+    SettingsDialog& dialog = wired.dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     control<QRadioButton>(dialog, "rb_analog")->setChecked(true);
@@ -888,10 +896,9 @@ void TestSettingsDialog::closing_with_unapplied_changes_asks() {
 }
 
 void TestSettingsDialog::ok_applies_and_closes() {
-    SettingsManager store;
-    WatchWindow window(store);
-    SettingsDialog dialog(store, DialogImages{}, &window);
-    window._connect_settings_dialog(dialog);
+    WiredDialog wired;
+    WatchWindow& window = wired.window;
+    SettingsDialog& dialog = wired.dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     control<QSlider>(dialog, "slider_scale")->setValue(125);

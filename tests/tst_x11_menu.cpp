@@ -175,6 +175,32 @@ bool menu_painted_at(const QImage& screen, QPoint corner) {
            strip.width() * strip.height();
 }
 
+// The settings dialog laid out here, at the same fonts as the gadget's, which tells where the
+// controls of the one the gadget shows are.
+class SettingsLayout {
+public:
+    SettingsLayout()
+        : m_dialog(m_store) {
+        m_dialog.show();
+        (void)QTest::qWaitForWindowExposed(&m_dialog);
+    }
+
+    QSize size() const { return m_dialog.size(); }
+    const QWidget* find(const QString& name) const { return m_dialog.findChild<QWidget*>(name); }
+    // A point of `control`, from the dialog's top-left corner.
+    QPoint point_in(const QWidget& control, QPoint at) const {
+        return control.mapTo(&m_dialog, at);
+    }
+    QPoint centre_of(const QString& name) const {
+        const QWidget* control = find(name);
+        return control ? point_in(*control, control->rect().center()) : QPoint(-1, -1);
+    }
+
+private:
+    velvix::SettingsManager m_store;
+    velvix::SettingsDialog m_dialog;
+};
+
 bool stores(const nlohmann::ordered_json& json, const char* key,
             const nlohmann::ordered_json& value) {
     const auto found = json.find(key);
@@ -206,6 +232,8 @@ private:
     Status press_keys(const QStringList& keys) const;
     // Opens the menu inside the card and walks it with `keys`.
     Status choose_from_menu(const QStringList& keys) const;
+    // Opens the settings from the menu of a gadget at its first place, once it is there.
+    Outcome<SeenWindow> open_settings(const GadgetProcess& gadget) const;
     Status click(QPoint at) const;
 
     X11Session m_session;
@@ -255,6 +283,15 @@ Status TestX11Menu::choose_from_menu(const QStringList& keys) const {
     if (const Status opened = open_menu(kInsideCard); !opened)
         return opened;
     return press_keys(keys);
+}
+
+Outcome<SeenWindow> TestX11Menu::open_settings(const GadgetProcess& gadget) const {
+    if (const auto placed = m_session.wait_for_geometry(gadget.window(), kFirstStart); !placed)
+        return Outcome<SeenWindow>::fail(placed.error());
+    if (const Status chosen = choose_from_menu(keys_to_choose(QStringLiteral("action_settings")));
+        !chosen)
+        return Outcome<SeenWindow>::fail(chosen.error());
+    return wait_for_named(m_session, gadget.pid(), kSettingsName);
 }
 
 Status TestX11Menu::click(QPoint at) const {
@@ -392,31 +429,20 @@ void TestX11Menu::settings_dialog_apply_with_the_other_mode_resizes_the_window()
     GadgetHome home;
     GadgetProcess gadget(m_session, home, kBinary);
     VERIFY_OK(gadget.start());
-    VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kFirstStart));
-
-    VERIFY_OK(choose_from_menu(keys_to_choose(QStringLiteral("action_settings"))));
-    const auto shown = wait_for_named(m_session, gadget.pid(), kSettingsName);
+    const auto shown = open_settings(gadget);
     VERIFY_OK(shown);
     // Beside the card, so what Apply and the test buttons do shows.
     QVERIFY(!shown->geometry.intersects(kFirstStart));
 
-    // The same dialog laid out here, at the same fonts, tells where its controls are.
-    velvix::SettingsManager store;
-    velvix::SettingsDialog layout(store);
-    layout.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&layout));
+    const SettingsLayout layout;
     QCOMPARE(shown->geometry.size(), layout.size());
-    const auto centre_of = [&](const QWidget* widget) {
-        return shown->geometry.topLeft() + widget->mapTo(&layout, widget->rect().center());
-    };
-    const auto* analog = layout.findChild<QRadioButton*>(QStringLiteral("rb_analog"));
-    const auto* apply = layout.findChild<QPushButton*>(QStringLiteral("btn_apply"));
-    QVERIFY(analog && apply);
-    const QPoint analog_at = centre_of(analog);
+    const QPoint analog_at =
+        shown->geometry.topLeft() + layout.centre_of(QStringLiteral("rb_analog"));
     // In the button's padding above its text, where only its background shows.
+    const auto* apply = layout.find(QStringLiteral("btn_apply"));
+    QVERIFY(apply);
     const QPoint apply_at =
-        shown->geometry.topLeft() + apply->mapTo(&layout, QPoint(apply->width() / 2, 3));
-    layout.close();
+        shown->geometry.topLeft() + layout.point_in(*apply, {apply->width() / 2, 3});
 
     const auto screen = poll_until([&] { return m_session.screenshot(); },
                                    [&](const QImage& image) {
@@ -454,20 +480,10 @@ void TestX11Menu::settings_dialog_previews_and_discard_puts_the_gadget_back() {
     GadgetHome home;
     GadgetProcess gadget(m_session, home, kBinary);
     VERIFY_OK(gadget.start());
-    VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kFirstStart));
-
-    VERIFY_OK(choose_from_menu(keys_to_choose(QStringLiteral("action_settings"))));
-    const auto shown = wait_for_named(m_session, gadget.pid(), kSettingsName);
+    const auto shown = open_settings(gadget);
     VERIFY_OK(shown);
-    velvix::SettingsManager store;
-    velvix::SettingsDialog layout(store);
-    layout.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&layout));
-    const auto* analog = layout.findChild<QRadioButton*>(QStringLiteral("rb_analog"));
-    QVERIFY(analog);
     const QPoint analog_at =
-        shown->geometry.topLeft() + analog->mapTo(&layout, analog->rect().center());
-    layout.close();
+        shown->geometry.topLeft() + SettingsLayout().centre_of(QStringLiteral("rb_analog"));
 
     VERIFY_OK(click(analog_at));
     const QRect dial(140, 40, 260, 260);

@@ -87,6 +87,19 @@ Map* find_member(Map& map, std::string_view key) {
     return const_cast<Map*>(find_member(std::as_const(map), key));
 }
 
+// Puts `value` under `key`, as a new member at the end when there is none; false when the map
+// held that value already.
+bool put_member(Map& map, const std::string& key, const Map& value) {
+    Map* held = find_member(map, key);
+    if (held && *held == value)
+        return false;
+    if (held)
+        *held = value;
+    else
+        map[key] = value;
+    return true;
+}
+
 const Map* table_default(std::string_view key) {
     return find_member(DEFAULT_SETTINGS, key);
 }
@@ -227,16 +240,8 @@ bool SettingsManager::reload(Changed changed) {
     }
     Keys taken;
     for (const auto& [key, value] : fresh.items()) {
-        if (!table_default(key) || pending(key))
-            continue;
-        Map* held = find_member(*_settings, key);
-        if (held && *held == value)
-            continue;
-        if (held)
-            *held = value;
-        else
-            (*_settings)[key] = value;
-        taken.insert(key);
+        if (table_default(key) && !pending(key) && put_member(*_settings, key, value))
+            taken.insert(key);
     }
     if (taken.empty())
         return false;
@@ -512,14 +517,8 @@ void SettingsManager::set_held(SettingKey key, Map value) {
 void SettingsManager::update(const Map& new_settings) {
     if (new_settings.is_object()) {
         for (const auto& [key, value] : new_settings.items()) {
-            Map* held = find_member(*_settings, key);
-            if (held && *held == value)
-                continue;
-            if (held)
-                *held = value;
-            else
-                (*_settings)[key] = value;
-            _unsaved.insert(key);
+            if (put_member(*_settings, key, value))
+                _unsaved.insert(key);
         }
     }
     if (_save_due || !_unsaved.empty())

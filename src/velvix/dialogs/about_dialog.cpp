@@ -7,7 +7,6 @@
 #include "velvix/dialogs/link_opener.h"
 #include "velvix/dialogs/mnemonic_text.h"
 
-#include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
