@@ -693,27 +693,33 @@ void TestDigitalRenderer::header_tag() {
 
 void TestDigitalRenderer::every_header_tag_reads_data() {
     QTest::addColumn<QString>("key");
-    for (const QString& key : get_digital_theme_keys())
-        QTest::newRow(qPrintable(key)) << key;
+    QTest::addColumn<double>("scale");
+    for (const QString& key : get_digital_theme_keys()) {
+        for (const double scale : {0.8, 1.0, 2.0})
+            QTest::addRow("%s, %.1f", qPrintable(key), scale) << key << scale;
+    }
 }
 
 // The tag's strokes are thick enough to read, whatever the theme's face: counted are the pixels
-// in its row that show more of the tag's colour than of the card behind it, per letter.
+// in its row that show more of the tag's colour than of the card behind it, per letter and per
+// square of the scale.
 void TestDigitalRenderer::every_header_tag_reads() {
     QFETCH(QString, key);
+    QFETCH(double, scale);
     const DigitalTheme& theme = get_digital_theme(key);
-    const QImage image = render_face(theme, QSize(340, 140));
+    const QImage image = render_face(theme, QSize(int(340 * scale), int(140 * scale)));
     const QColor ink(theme.text_day_color);
     const QColor card(theme.bg_gradient_start);
     int inked = 0;
-    for (int y = 12; y < 28; ++y) {
-        for (int x = 18; x < 18 + 170; ++x) {
+    for (int y = int(12 * scale); y < int(28 * scale); ++y) {
+        for (int x = int(18 * scale); x < int((18 + 170) * scale); ++x) {
             const QRgb pixel = premultiplied_at(image, x, y);
             inked += rgb_distance(pixel, ink) < rgb_distance(pixel, card);
         }
     }
-    // The bold faces give 14 to 26 a letter; a thin face drawn once gave 7.
-    const double per_letter = double(inked) / double(digital_header_text(theme.name).size());
+    // The bold faces give 14 to 26 a letter at scale 1.0; a thin face drawn once gave 7.
+    const double per_letter =
+        double(inked) / double(digital_header_text(theme.name).size()) / (scale * scale);
     QVERIFY2(per_letter >= 10.0, qPrintable(QString::number(per_letter)));
 }
 

@@ -263,12 +263,11 @@ void DigitalRenderer::_render_header_tag(QPainter& painter, const QRectF& rect,
     painter.drawText(header_rect(rect), LEFT_VCENTER | Qt::TextDontClip, tag);
     // A face of one thin weight (the retro theme's terminal face) is never drawn bold by the
     // toolkit; at this size its tag only reads when thickened, by a second pass a little to
-    // the right.
+    // the right. The step stays the same at every size: a larger one parts the two passes.
     const QFontInfo used(font);
     if (QFontDatabase::weight(used.family(), used.styleName()) < QFont::DemiBold)
-        painter.drawText(
-            header_rect(rect).translated(HEADER_THICKENING_PX * digital_scale(rect), 0),
-            LEFT_VCENTER | Qt::TextDontClip, tag);
+        painter.drawText(header_rect(rect).translated(HEADER_THICKENING_PX, 0),
+                         LEFT_VCENTER | Qt::TextDontClip, tag);
 }
 
 void DigitalRenderer::_render_time_text(QPainter& painter, const QRectF& rect,
