@@ -422,20 +422,14 @@ const SettingsManager::Map& SettingsManager::member(SettingKey key) const {
     return *table_default(key.name());
 }
 
-void SettingsManager::hold(SettingKey key, Map value) {
-    if (Map* held = find_member(*_settings, key.name())) {
-        // Writing the value the files already hold would only stamp over another process's;
-        // the same value saves only what is still unsaved, such as a first start's keys.
-        if (*held == value) {
-            if (_save_due || !_unsaved.empty())
-                changed();
-            return;
-        }
-        *held = std::move(value);
-    } else {
-        (*_settings)[std::string(key.name())] = std::move(value);
-    }
-    _unsaved.emplace(key.name());
+void SettingsManager::hold(SettingKey key, const Map& value) {
+    const std::string name(key.name());
+    // Writing the value the files already hold would only stamp over another process's; the
+    // same value saves only what is still unsaved, such as a first start's keys.
+    if (put_member(*_settings, name, value))
+        _unsaved.insert(name);
+    else if (!_save_due && _unsaved.empty())
+        return;
     changed();
 }
 
@@ -511,7 +505,7 @@ SettingsManager::Map SettingsManager::held(SettingKey key) const {
 }
 
 void SettingsManager::set_held(SettingKey key, Map value) {
-    hold(key, std::move(value));
+    hold(key, value);
 }
 
 void SettingsManager::update(const Map& new_settings) {

@@ -124,7 +124,7 @@ private:
     static bool persist(const Map& settings, const Keys& changed);
 
     [[nodiscard]] const Map& member(SettingKey key) const;
-    void hold(SettingKey key, Map value);
+    void hold(SettingKey key, const Map& value);
     void changed();
     // The map the two files give, by the rules load() describes; nothing is written or moved.
     // `first_start` tells whether neither file gave a value.

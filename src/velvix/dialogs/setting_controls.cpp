@@ -455,25 +455,9 @@ void SettingControls::on_change(QObject& receiver, const std::function<void()>& 
 }
 
 nlohmann::ordered_json SettingControls::apply() const {
-    nlohmann::ordered_json written = nlohmann::ordered_json::object();
-    const SettingsManager::Batch batch(_store);
-    for (const Bound& b : _bound) {
-        const ControlRow& row = kControlRows[b.row];
-        switch (row.kind) {
-        case ControlKind::Check:
-            _store.set(Key<bool>{row.key}, static_cast<QCheckBox*>(b.control)->isChecked());
-            break;
-        case ControlKind::Combo:
-        case ControlKind::Radios:
-            _store.set(Key<QString>{row.key}, chosen(Key<QString>{row.key}));
-            break;
-        case ControlKind::Slider:
-            _store.set(Key<double>{row.key}, value(Key<double>{row.key}));
-            break;
-        }
-        written[std::string(row.key.name())] = _store.held(row.key);
-    }
-    return written;
+    const nlohmann::ordered_json shown = values();
+    _store.update(shown);
+    return shown;
 }
 
 } // namespace velvix

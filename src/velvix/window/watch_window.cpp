@@ -161,7 +161,11 @@ void WatchWindow::apply_auto_switch(const QString& new_mode, const QString& new_
 void WatchWindow::_run_hourly_switch(const NextState& next, HourlySwitchAlert alert) {
     apply_auto_switch(next.mode, next.digital_theme, next.analog_theme, next.description);
     if (alert == HourlySwitchAlert::Always || sm.get(settings::interval_flash_enabled))
-        trigger_visual_flash(std::nullopt, QStringLiteral("Hourly Switch · ") + next.description);
+        _announce_hourly_switch(next);
+}
+
+void WatchWindow::_announce_hourly_switch(const NextState& next) {
+    trigger_visual_flash(std::nullopt, QStringLiteral("Hourly Switch · ") + next.description);
 }
 
 void WatchWindow::_update_window_flags() {
@@ -285,35 +289,28 @@ void WatchWindow::_connect_settings_dialog(SettingsDialog& dialog) {
         [this](double duration, const QString& reason) { trigger_visual_flash(duration, reason); });
     // The dialog previews the switch it computed; the gadget shows it and announces it, and
     // stores it only if the dialog's choices are applied.
-    connect(&dialog, &SettingsDialog::sig_test_hourly_switch, this, [this](const NextState& next) {
-        if (!sm.previewing()) {
-            _run_hourly_switch(next, HourlySwitchAlert::Always);
-            return;
-        }
-        _refresh();
-        trigger_visual_flash(std::nullopt, QStringLiteral("Hourly Switch · ") + next.description);
-    });
-    connect(&dialog, &SettingsDialog::sig_preview_changed, this, &WatchWindow::_show_settings);
+    connect(&dialog, &SettingsDialog::sig_test_hourly_switch, this,
+            &WatchWindow::_announce_hourly_switch);
+    connect(&dialog, &SettingsDialog::sig_preview_changed, this,
+            [this] { _show_settings(Placing::KeepCentre); });
 }
 
 void WatchWindow::_on_settings_updated(const nlohmann::ordered_json& /*settings_dict*/) {
-    _show_settings();
-}
-
-void WatchWindow::_show_settings() {
-    _update_window_flags();
-    _apply_geometry(true);
-    // A change of flags hides the window; showing it again is harmless when it did not.
-    show();
-    _refresh();
+    _show_settings(Placing::KeepCentre);
 }
 
 void WatchWindow::apply_stored_settings() {
+    // The stored place, which the other process may have changed.
+    _show_settings(Placing::StoredPlace);
+}
+
+void WatchWindow::_show_settings(Placing placing) {
     const bool shown = isVisible();
     _update_window_flags();
-    // The stored place, which the other process may have changed; kept on a screen.
-    _apply_geometry(false);
-    if (shown && !isVisible())
+    _apply_geometry(placing == Placing::KeepCentre);
+    // A change of flags hides the window; showing it again is harmless when it did not. The
+    // dialog's choices always end with the window shown.
+    if (placing == Placing::KeepCentre || shown)
         show();
     _refresh();
 }

@@ -69,6 +69,8 @@ public:
     // One hourly switch as the engine computed it: the themes stored, the mode switched where
     // it differs, and the alert that announces it.
     void _run_hourly_switch(const NextState& next, HourlySwitchAlert alert);
+    // The alert of a switch: the dialog's test shows its switch as a preview, and only this.
+    void _announce_hourly_switch(const NextState& next);
     void _update_window_flags();
     void _apply_geometry(bool center_on_existing = false);
 
@@ -80,9 +82,11 @@ public:
     // Re-applies flags and geometry from the store, which Apply has just written; the
     // payload itself is not needed here.
     void _on_settings_updated(const nlohmann::ordered_json& settings_dict);
-    // Flags, size, place and opacity as the store reads now, applied dialog choices or a
-    // preview of them.
-    void _show_settings();
+    // Flags, size, place and opacity as the store reads now: applied dialog choices or a
+    // preview of them, which keep the window's centre, or what another process stored, which
+    // brings its place too.
+    enum class Placing { KeepCentre, StoredPlace };
+    void _show_settings(Placing placing);
     void _open_about_dialog() override;
 
     // The right-click menu as it would open now: built afresh from the store, parented to the
