@@ -504,7 +504,7 @@ SettingsManager::Map SettingsManager::held(SettingKey key) const {
     return member(key);
 }
 
-void SettingsManager::set_held(SettingKey key, Map value) {
+void SettingsManager::set_held(SettingKey key, const Map& value) {
     hold(key, value);
 }
 

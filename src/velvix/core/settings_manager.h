@@ -101,7 +101,7 @@ public:
     // The held value of any kind, as the files have it; the row's default when the map lacks it.
     [[nodiscard]] Map held(SettingKey key) const;
     // Holds `value` as it is, of whatever kind: what a hand-edited file could hold.
-    void set_held(SettingKey key, Map value);
+    void set_held(SettingKey key, const Map& value);
     // Every member of `new_settings` held as it is, then one save.
     void update(const Map& new_settings);
     [[nodiscard]] Map all() const;

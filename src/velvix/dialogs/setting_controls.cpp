@@ -455,7 +455,7 @@ void SettingControls::on_change(QObject& receiver, const std::function<void()>& 
 }
 
 nlohmann::ordered_json SettingControls::apply() const {
-    const nlohmann::ordered_json shown = values();
+    nlohmann::ordered_json shown = values();
     _store.update(shown);
     return shown;
 }
