@@ -567,9 +567,15 @@ void WatchWindow::mousePressEvent(QMouseEvent* event) {
 void WatchWindow::mouseMoveEvent(QMouseEvent* event) {
     if (_drag_pos && event->buttons() == Qt::LeftButton && !sm.get(settings::locked_position)) {
         QPoint top_left = event->globalPosition().toPoint() - *_drag_pos;
-        if (places_itself())
-            top_left =
-                snapped_to_edges(QRect(top_left, size()), available_areas(), DRAG_SNAP_REACH_PX);
+        if (places_itself()) {
+            const QList<QRect> areas = available_areas();
+            top_left = snapped_to_edges(QRect(top_left, size()), areas, DRAG_SNAP_REACH_PX);
+            // Held on a screen as it goes, not only put back at the release: a release handled
+            // before the window manager has reported the last move would read an older place
+            // and leave the gadget where the last move asked for.
+            if (const auto on_screen = position_on_screens(QRect(top_left, size()), areas))
+                top_left = *on_screen;
+        }
         move(top_left);
         sm.set(settings::window_x, x());
         sm.set(settings::window_y, y());
