@@ -124,6 +124,9 @@ void TestX11FreshFrames::stepped_window_equals_a_fresh_gadget_data() {
         "mode=digital\ndigital_theme=quorvane_corporate\nscale=0.8\n");
     row("glassmorphism 1.00 12h", "mode=digital\ndigital_theme=glassmorphism\nscale=1.0\n");
     row("neon_cyber 2.00 12h", "mode=digital\ndigital_theme=neon_cyber\nscale=2.0\n");
+    // A face of one thin weight, whose header tag takes a second pass.
+    row("retro_arcade 0.80", "mode=digital\ndigital_theme=retro_arcade\nscale=0.8\n");
+    row("retro_arcade 2.00", "mode=digital\ndigital_theme=retro_arcade\nscale=2.0\n");
     row("classic_swiss 1.00", "mode=analog\nanalog_theme=classic_swiss\nscale=1.0\n");
     row("steampunk_gear 1.00", "mode=analog\nanalog_theme=steampunk_gear\nscale=1.0\n");
     // The gears' pictures are laid in bands of rows, most of them at this size.
