@@ -3,6 +3,7 @@
 
 #include "velvix/alerts/alert_geometry.h"
 #include "velvix/alerts/alert_styles.h"
+#include "velvix/alerts/badge_font.h"
 #include "velvix/core/face_kind.h"
 #include "velvix/core/option_catalogues.h"
 #include "velvix/core/settings_manager.h"
@@ -589,36 +590,22 @@ void TestAlertCycle::badge_pill_reaches_the_painter_data() {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<double>("scale");
     QTest::addColumn<QSize>("size");
-    QTest::addColumn<QPoint>("inside");
-    QTest::addColumn<QPoint>("left_of");
-    QTest::addColumn<QPoint>("below");
     QTest::addColumn<QString>("reason");
 
-    // Just inside the pill's left end at its middle row, clear of the centred text; two pixels
-    // left of the box; and just below it. The boxes: 190 wide from x = 75 (340 × 140) and from
-    // x = 35 (260 × 260), 162.24 wide from x = 22.88 (208 × 208); a reason too long for any
-    // of them takes the window's width less 8 on each side.
     const QString preview = QStringLiteral("Live Preview");
     const QString long_reason =
         QStringLiteral("Hourly Switch · Switched to Analog Mode with the Next Themes");
-    QTest::newRow("digital") << MODE_DIGITAL << 1.0 << QSize(340, 140) << QPoint(78, 17)
-                             << QPoint(72, 17) << QPoint(82, 32) << preview;
-    QTest::newRow("analog") << MODE_ANALOG << 1.0 << QSize(260, 260) << QPoint(38, 25)
-                            << QPoint(32, 25) << QPoint(42, 40) << preview;
-    QTest::newRow("analog at 0.8") << MODE_ANALOG << 0.8 << QSize(208, 208) << QPoint(26, 25)
-                                   << QPoint(20, 25) << QPoint(30, 40) << preview;
-    QTest::newRow("digital, long reason")
-        << MODE_DIGITAL << 1.0 << QSize(340, 140) << QPoint(11, 17) << QPoint(5, 17)
-        << QPoint(15, 32) << long_reason;
+    QTest::newRow("digital") << MODE_DIGITAL << 1.0 << QSize(340, 140) << preview;
+    QTest::newRow("digital at 2.0") << MODE_DIGITAL << 2.0 << QSize(680, 280) << preview;
+    QTest::newRow("analog") << MODE_ANALOG << 1.0 << QSize(260, 260) << preview;
+    QTest::newRow("analog at 0.8") << MODE_ANALOG << 0.8 << QSize(208, 208) << preview;
+    QTest::newRow("analog, long reason") << MODE_ANALOG << 1.0 << QSize(260, 260) << long_reason;
 }
 
 void TestAlertCycle::badge_pill_reaches_the_painter() {
     QFETCH(QString, mode);
     QFETCH(double, scale);
     QFETCH(QSize, size);
-    QFETCH(QPoint, inside);
-    QFETCH(QPoint, left_of);
-    QFETCH(QPoint, below);
     QFETCH(QString, reason);
 
     SettingsManager store;
@@ -632,9 +619,20 @@ void TestAlertCycle::badge_pill_reaches_the_painter() {
     rig.clocks.monotonic = rig.window.flash_start_time() + 0.5;
     const QImage frame = rig.paint();
 
-    // At progress 0.5 the pill is #070B14 at alpha 211; what lies under it shows through by the
-    // rest, give or take the faint ambient glow drawn before it.
-    const QRgb expected = blended(plain.pixel(inside), QColor(0x07, 0x0B, 0x14), 211);
+    // Just inside the pill's left end at its middle row, clear of the centred text; just left
+    // of it; and just below it.
+    const QRectF box =
+        fitted_badge_layout(QRectF(QPointF(0, 0), QSizeF(size)), face_kind_of(mode),
+                            rig.window.badge_text_for(TimeEngine::snapshot_of(rig.clocks.wall)))
+            .box;
+    const int middle = qRound(box.center().y());
+    const QPoint inside(qRound(box.left()) + 3, middle);
+    const QPoint left_of(qRound(box.left()) - 3, middle);
+    const QPoint below(qRound(box.left() + box.height() / 2),
+                       static_cast<int>(std::ceil(box.bottom())) + 2);
+
+    // At progress 0.5 the pill is #070B14 and opaque: nothing under it shows through.
+    const QRgb expected = QColor(0x07, 0x0B, 0x14).rgb();
     QVERIFY2(close_to(frame.pixel(inside), expected, 6),
              qPrintable(rgba_text(frame.pixel(inside)) + QStringLiteral(", expected about ") +
                         rgba_text(expected)));

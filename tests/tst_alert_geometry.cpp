@@ -11,6 +11,7 @@
 #include <limits>
 
 using namespace velvix;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(velvix::FaceKind)
 
@@ -57,10 +58,10 @@ private slots:
     void envelope_and_badge_fade();
     void overlay_skips_the_faded_tail_data();
     void overlay_skips_the_faded_tail();
-    void badge_box_data();
-    void badge_box();
-    void badge_growth_data();
-    void badge_growth();
+    void badge_layout_data();
+    void badge_layout();
+    void badge_text_fits_before_it_is_elided_data();
+    void badge_text_fits_before_it_is_elided();
     void badge_text_data();
     void badge_text();
     void aurora_head_makes_one_clockwise_lap_data();
@@ -164,21 +165,21 @@ void TestAlertGeometry::envelope_and_badge_fade_data() {
     QTest::addColumn<int>("border");
     QTest::addColumn<int>("text");
 
-    QTest::newRow("half way") << 0.5 << 1.0 << 0.5 << true << 211 << 207 << 229;
-    QTest::newRow("peak, fade saturates") << 0.354 << 1.0 << 0.57923 << true << 235 << 230 << 255;
-    QTest::newRow("half way, half intensity") << 0.5 << 0.5 << 0.25 << true << 105 << 103 << 114;
+    QTest::newRow("half way") << 0.5 << 1.0 << 0.5 << true << 255 << 207 << 229;
+    QTest::newRow("peak, fade saturates") << 0.354 << 1.0 << 0.57923 << true << 255 << 230 << 255;
+    QTest::newRow("half way, half intensity") << 0.5 << 0.5 << 0.25 << true << 255 << 103 << 114;
     QTest::newRow("start") << 0.0 << 1.0 << 0.0 << false << 0 << 0 << 0;
     QTest::newRow("end") << 1.0 << 1.0 << 0.0 << false << 0 << 0 << 0;
     QTest::newRow("intensity 0") << 0.5 << 0.0 << 0.0 << false << 0 << 0 << 0;
     // The badge shows from progress 0.0045 to 0.933 at full intensity, 0.009 to 0.905 at half.
-    QTest::newRow("before 0.0045") << 0.0044 << 1.0 << 0.01376 << false << 5 << 5 << 6;
-    QTest::newRow("after 0.0045") << 0.0046 << 1.0 << 0.01439 << true << 6 << 5 << 6;
-    QTest::newRow("up to 0.933") << 0.933 << 1.0 << 0.01400 << true << 5 << 5 << 6;
-    QTest::newRow("past 0.933") << 0.934 << 1.0 << 0.01359 << false << 5 << 5 << 6;
-    QTest::newRow("half, before 0.009") << 0.0088 << 0.5 << 0.01370 << false << 5 << 5 << 6;
-    QTest::newRow("half, after 0.009") << 0.0092 << 0.5 << 0.01432 << true << 6 << 5 << 6;
-    QTest::newRow("half, up to 0.905") << 0.905 << 0.5 << 0.01397 << true << 5 << 5 << 6;
-    QTest::newRow("half, past 0.905") << 0.906 << 0.5 << 0.01368 << false << 5 << 5 << 6;
+    QTest::newRow("before 0.0045") << 0.0044 << 1.0 << 0.01376 << false << 25 << 5 << 6;
+    QTest::newRow("after 0.0045") << 0.0046 << 1.0 << 0.01439 << true << 26 << 5 << 6;
+    QTest::newRow("up to 0.933") << 0.933 << 1.0 << 0.01400 << true << 25 << 5 << 6;
+    QTest::newRow("past 0.933") << 0.934 << 1.0 << 0.01359 << false << 24 << 5 << 6;
+    QTest::newRow("half, before 0.009") << 0.0088 << 0.5 << 0.01370 << false << 25 << 5 << 6;
+    QTest::newRow("half, after 0.009") << 0.0092 << 0.5 << 0.01432 << true << 26 << 5 << 6;
+    QTest::newRow("half, up to 0.905") << 0.905 << 0.5 << 0.01397 << true << 25 << 5 << 6;
+    QTest::newRow("half, past 0.905") << 0.906 << 0.5 << 0.01368 << false << 25 << 5 << 6;
 }
 
 void TestAlertGeometry::envelope_and_badge_fade() {
@@ -223,73 +224,129 @@ void TestAlertGeometry::overlay_skips_the_faded_tail() {
     QCOMPARE(overlay_skipped(alert_envelope(progress, intensity), progress), skipped);
 }
 
-void TestAlertGeometry::badge_box_data() {
+namespace {
+
+// Each character is 0.6 of a point wide and a line is 1.875 points high: 15 at 8 points.
+BadgeMeasure fixed_measure() {
+    return {
+        [](double point_size, const QString& text) { return 0.6 * point_size * text.size(); },
+        [](double point_size) { return 1.875 * point_size; },
+        [](double point_size, const QString& text, double room) {
+            const auto fitting = static_cast<qsizetype>(room / (0.6 * point_size));
+            return text.size() <= fitting ? text : text.left(fitting - 1) + u'\u2026';
+        },
+    };
+}
+
+} // namespace
+
+void TestAlertGeometry::badge_layout_data() {
     QTest::addColumn<QRectF>("rect");
     QTest::addColumn<FaceKind>("face");
+    QTest::addColumn<int>("length");
     QTest::addColumn<QRectF>("box");
+    QTest::addColumn<double>("point_size");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("elided");
 
-    QTest::newRow("digital 340 x 140") << kDigital << FaceKind::Digital << QRectF(75, 6, 190, 23);
-    QTest::newRow("analog 260 x 260") << kAnalog << FaceKind::Analog << QRectF(35, 14, 190, 23);
-    QTest::newRow("analog 208 x 208")
-        << QRectF(0, 0, 208, 208) << FaceKind::Analog << QRectF(22.88, 14, 162.24, 23);
-    // 0.78 × 272 is 212.16, wider than the cap.
-    QTest::newRow("digital 272 x 112")
-        << QRectF(0, 0, 272, 112) << FaceKind::Digital << QRectF(41, 6, 190, 23);
-    QTest::newRow("offset rectangle")
-        << QRectF(10, 20, 340, 140) << FaceKind::Digital << QRectF(85, 26, 190, 23);
+    // On the card the pill spans the header row, 10 short of each side, whatever the text;
+    // 300 of room hold 62 characters at 8 points.
+    QTest::newRow("card, short") << kDigital << FaceKind::Digital << 20 << QRectF(10, 8.5, 320, 23)
+                                 << 8.0 << 1 << false;
+    QTest::newRow("card, at the room")
+        << kDigital << FaceKind::Digital << 62 << QRectF(10, 8.5, 320, 23) << 8.0 << 1 << false;
+    QTest::newRow("card at 200 %") << QRectF(0, 0, 680, 280) << FaceKind::Digital << 20
+                                   << QRectF(20, 17, 640, 46) << 16.0 << 1 << false;
+    QTest::newRow("card at 80 %") << QRectF(0, 0, 272, 112) << FaceKind::Digital << 20
+                                  << QRectF(8, 6.8, 256, 18.4) << 6.4 << 1 << false;
+    QTest::newRow("offset card") << QRectF(10, 20, 340, 140) << FaceKind::Digital << 20
+                                 << QRectF(20, 28.5, 320, 23) << 8.0 << 1 << false;
+    // On the dial the pill holds its text, 10 clear of each end, over the brand: its middle
+    // 37.14 above the centre (130, 130). At 200 % the dial's texts grow 2.0656 times.
+    QTest::newRow("dial, short") << kAnalog << FaceKind::Analog << 20 << QRectF(72, 81.36, 116, 23)
+                                 << 8.0 << 1 << false;
+    QTest::newRow("dial at 200 %") << QRectF(0, 0, 520, 520) << FaceKind::Analog << 20
+                                   << QRectF(140.2, 159.53, 239.61, 47.51) << 16.525 << 1 << false;
 }
 
-void TestAlertGeometry::badge_box() {
+void TestAlertGeometry::badge_layout() {
     QFETCH(QRectF, rect);
     QFETCH(FaceKind, face);
+    QFETCH(int, length);
     QFETCH(QRectF, box);
+    QFETCH(double, point_size);
+    QFETCH(int, lines);
+    QFETCH(bool, elided);
 
-    // A short text: the least width.
-    const QRectF actual = velvix::badge_box(rect, face, 100.0);
-    QCOMPARE(velvix::badge_box(rect, face), actual);
-    COMPARE_NEAR(actual.left(), box.left(), 1e-9);
-    COMPARE_NEAR(actual.top(), box.top(), 1e-9);
-    COMPARE_NEAR(actual.width(), box.width(), 1e-9);
-    COMPARE_NEAR(actual.height(), box.height(), 1e-9);
+    const BadgeLayout layout =
+        velvix::badge_layout(rect, face, QString(length, u'x'), fixed_measure());
+    COMPARE_NEAR(layout.box.left(), box.left(), 0.01);
+    COMPARE_NEAR(layout.box.top(), box.top(), 0.01);
+    COMPARE_NEAR(layout.box.width(), box.width(), 0.01);
+    COMPARE_NEAR(layout.box.height(), box.height(), 0.01);
+    COMPARE_NEAR(layout.point_size, point_size, 0.01);
+    QCOMPARE(layout.lines.size(), lines);
+    QCOMPARE(layout.elided, elided);
+    const double s = badge_scale(rect, face);
+    COMPARE_NEAR(layout.corner_radius, BADGE_CORNER_RADIUS * s, 1e-9);
+    COMPARE_NEAR(layout.border_width, BADGE_BORDER_WIDTH * s, 1e-9);
 }
 
-void TestAlertGeometry::badge_growth_data() {
+// A text too wide for one line is set smaller, then on two lines at a separator, and elided
+// only where neither holds it.
+void TestAlertGeometry::badge_text_fits_before_it_is_elided_data() {
     QTest::addColumn<QRectF>("rect");
     QTest::addColumn<FaceKind>("face");
-    QTest::addColumn<double>("advance");
-    QTest::addColumn<QRectF>("box");
-    QTest::addColumn<double>("room");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<double>("least_size");
+    QTest::addColumn<double>("most_size");
+    QTest::addColumn<bool>("elided");
 
-    // The text keeps 11.5 clear of each end; the pill stops 8 short of each window edge.
-    QTest::newRow("fits the least width")
-        << kDigital << FaceKind::Digital << 167.0 << QRectF(75, 6, 190, 23) << 167.0;
-    QTest::newRow("grows about the centre")
-        << kDigital << FaceKind::Digital << 200.0 << QRectF(58.5, 6, 223, 23) << 200.0;
-    QTest::newRow("stops at the margin, text elided")
-        << kDigital << FaceKind::Digital << 400.0 << QRectF(8, 6, 324, 23) << 301.0;
-    QTest::newRow("analog 208 x 208 keeps 162.24 as its least")
-        << QRectF(0, 0, 208, 208) << FaceKind::Analog << 120.0 << QRectF(22.88, 14, 162.24, 23)
-        << 139.24;
-    QTest::newRow("analog 208 x 208 at the margin")
-        << QRectF(0, 0, 208, 208) << FaceKind::Analog << 300.0 << QRectF(8, 14, 192, 23) << 169.0;
-    QTest::newRow("analog 520 x 520 holds a long reason whole")
-        << QRectF(0, 0, 520, 520) << FaceKind::Analog << 300.0 << QRectF(98.5, 14, 323, 23)
-        << 300.0;
+    const QString sep = u" \u00B7 "_s;
+    const QString a(30, u'a');
+    const QString b(30, u'b');
+    const QString c(10, u'c');
+    // 68 characters: 326.4 at 8 points in 300 of room, 295 at 7.23.
+    QTest::newRow("card, smaller") << kDigital << FaceKind::Digital << a + sep + b + u"ccccc"_s
+                                   << QStringList{a + sep + b + u"ccccc"_s} << 7.2 << 7.3 << false;
+    // 100 characters do not fit one line at 6.4 points: two, at the better separator.
+    QTest::newRow("card, two lines")
+        << kDigital << FaceKind::Digital << a + sep + a + sep + b + sep + u"cc"_s
+        << QStringList{a + sep + a, b + sep + u"cc"_s} << 7.8 << 7.9 << false;
+    QTest::newRow("dial, two lines")
+        << kAnalog << FaceKind::Analog << a + sep + b << QStringList{a, b} << 7.9 << 8.0 << false;
+    // 40 characters are 192 at 8 points, in 180 of room.
+    QTest::newRow("dial, two lines, smaller") << kAnalog << FaceKind::Analog << a + c + sep + c
+                                              << QStringList{a + c, c} << 7.3 << 7.4 << false;
+    QTest::newRow("dial, two lines elided")
+        << kAnalog << FaceKind::Analog << a + a + sep + c
+        << QStringList{(a + a).left(46) + u'\u2026', c} << 6.4 << 6.4 << true;
+    // Without a space the text can only be elided.
+    QTest::newRow("dial, one word")
+        << kAnalog << FaceKind::Analog << a + a + a << QStringList{(a + a).left(47) + u'\u2026'}
+        << 6.4 << 6.4 << true;
 }
 
-void TestAlertGeometry::badge_growth() {
+void TestAlertGeometry::badge_text_fits_before_it_is_elided() {
     QFETCH(QRectF, rect);
     QFETCH(FaceKind, face);
-    QFETCH(double, advance);
-    QFETCH(QRectF, box);
-    QFETCH(double, room);
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QFETCH(double, least_size);
+    QFETCH(double, most_size);
+    QFETCH(bool, elided);
 
-    const QRectF actual = velvix::badge_box(rect, face, advance);
-    COMPARE_NEAR(actual.left(), box.left(), 1e-9);
-    COMPARE_NEAR(actual.top(), box.top(), 1e-9);
-    COMPARE_NEAR(actual.width(), box.width(), 1e-9);
-    COMPARE_NEAR(actual.height(), box.height(), 1e-9);
-    COMPARE_NEAR(badge_text_room(actual), room, 1e-9);
+    const BadgeMeasure measure = fixed_measure();
+    const BadgeLayout layout = velvix::badge_layout(rect, face, text, measure);
+    QCOMPARE(layout.lines, lines);
+    QCOMPARE(layout.elided, elided);
+    QVERIFY2(layout.point_size >= least_size - 1e-9 && layout.point_size <= most_size + 1e-9,
+             qPrintable(QString::number(layout.point_size)));
+    for (const QString& line : layout.lines)
+        QVERIFY(measure.advance(layout.point_size, line) <= layout.text_room + 1e-9);
+    QVERIFY(layout.box.height() >=
+            layout.lines.size() * measure.line_height(layout.point_size) - 1e-9);
 }
 
 void TestAlertGeometry::badge_text_data() {

@@ -1,5 +1,8 @@
 #include "support/test_home.h"
 
+#include "velvix/alerts/alert_geometry.h"
+#include "velvix/alerts/alert_styles.h"
+#include "velvix/alerts/badge_font.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/faces/analog_geometry.h"
 #include "velvix/faces/digital_renderer.h"
@@ -25,6 +28,7 @@ using namespace velvix;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(velvix::TimeSnapshot)
+Q_DECLARE_METATYPE(velvix::FaceKind)
 
 namespace {
 
@@ -123,6 +127,41 @@ QImage render(const DigitalTheme& theme, const QRectF& rect, const TimeSnapshot&
     return face;
 }
 
+// Every text a badge can show, at the widest time: the interval marks, a preview, every
+// style's name, and every hourly switch from every theme.
+QStringList every_badge_text() {
+    const TimeSnapshot noon = TimeEngine::snapshot_at(2026, 9, 30, 12, 0, 0);
+    QStringList reasons = {u"Top of the Hour"_s, u"Half-Hour Mark (:30)"_s, u"Live Preview"_s,
+                           QString()};
+    for (const auto& [key, style] : ALERT_STYLES)
+        reasons.append(style.name);
+    const QStringList digital_keys = DIGITAL_THEMES.keys();
+    const QStringList analog_keys = ANALOG_THEMES.keys();
+    for (const QString& rule :
+         {u"toggle_mode"_s, u"rotate_digital"_s, u"rotate_analog"_s, u"rotate_all"_s}) {
+        for (const QString& mode : {u"digital"_s, u"analog"_s}) {
+            for (qsizetype i = 0; i < digital_keys.size(); ++i) {
+                const NextState next = HourlyAutoSwitchEngine::compute_next_state(
+                    mode, digital_keys[i], analog_keys[i % analog_keys.size()], rule, std::nullopt,
+                    std::nullopt);
+                reasons.append(u"Hourly Switch · "_s + next.description);
+            }
+        }
+    }
+    reasons.removeDuplicates();
+    QStringList texts;
+    for (const QString& reason : reasons) {
+        texts.append(badge_text(noon, false, reason));
+        texts.append(badge_text(noon, true, reason));
+    }
+    texts.removeDuplicates();
+    return texts;
+}
+
+QString without_breaks(QString text) {
+    return text.remove(u' ').remove(u'\u00B7').remove(u'\n');
+}
+
 } // namespace
 
 class TestFaceTextFit : public QObject {
@@ -136,6 +175,8 @@ private slots:
     void digital_texts();
     void analog_texts_data();
     void analog_texts();
+    void badge_texts_data();
+    void badge_texts();
 };
 
 void TestFaceTextFit::initTestCase() {
@@ -316,6 +357,92 @@ void TestFaceTextFit::analog_texts() {
                      qPrintable(ink.what + u" "_s + describe(ink.rect) + u" reaches tick "_s +
                                 QString::number(i)));
         }
+    }
+}
+
+void TestFaceTextFit::badge_texts_data() {
+    QTest::addColumn<FaceKind>("face");
+    QTest::addColumn<double>("scale");
+    for (const FaceKind face : {FaceKind::Digital, FaceKind::Analog})
+        for (const double scale : kPresets)
+            QTest::addRow("%s, %d%%", face == FaceKind::Digital ? "card" : "dial",
+                          int(scale * 100 + 0.5))
+                << face << scale;
+}
+
+// Every badge text is whole and inside its pill at every size; on the card the pill hides the
+// whole header tag of every theme, and on the dial it stays inside the dial, off the numerals.
+void TestFaceTextFit::badge_texts() {
+    QFETCH(FaceKind, face);
+    QFETCH(double, scale);
+    const QSize size = window_size_for(face, scale);
+    const QRectF rect(QPointF(0, 0), QSizeF(size));
+    const double s = badge_scale(rect, face);
+
+    // What the pill must cover on the card, and must keep off on the dial.
+    QList<Ink> covered;
+    QList<Ink> kept_off;
+    if (face == FaceKind::Digital) {
+        const DigitalLayout layout = digital_layout(rect);
+        for (const auto& [key, theme] : DIGITAL_THEMES) {
+            Ink tag = ink_of(u"the header tag of "_s + key, digital_header_text(theme.name),
+                             sized(theme.font_family, layout.header_point_size, QFont::Bold),
+                             layout.header, Qt::AlignLeft | Qt::AlignVCenter, size);
+            // A thin face's tag takes a second pass a pixel to the right.
+            tag.rect.adjust(0, 0, 1, 0);
+            covered.append(tag);
+        }
+    } else {
+        const AnalogGeometry geometry = analog_geometry(rect);
+        for (const auto& [key, theme] : ANALOG_THEMES) {
+            for (const DateWindow date : {DateWindow::Shown, DateWindow::Hidden}) {
+                for (const DialText& numeral :
+                     dial_numerals(geometry.center, geometry.dial_radius, theme, date))
+                    kept_off.append(ink_of(numeral.text + u" of "_s + key, numeral.text,
+                                           numeral.font, numeral.box, Qt::AlignCenter, size));
+            }
+        }
+        QVERIFY(!kept_off.isEmpty());
+    }
+
+    for (const QString& text : every_badge_text()) {
+        const BadgeLayout layout = fitted_badge_layout(rect, face, text);
+        const QString what = u"\""_s + text + u"\" in "_s + describe(layout.box);
+        QVERIFY2(!layout.elided, qPrintable(what + u" is elided"_s));
+        QVERIFY2(layout.lines.size() <= 2, qPrintable(what));
+        QCOMPARE(without_breaks(layout.text()), without_breaks(text));
+        QVERIFY2(layout.box.height() >= BADGE_HEIGHT * s - 1e-9, qPrintable(what));
+        QVERIFY2(std::abs(layout.border_width - BADGE_BORDER_WIDTH * s) < 1e-9, qPrintable(what));
+
+        QPainterPath pill;
+        pill.addRoundedRect(layout.box, layout.corner_radius, layout.corner_radius);
+        QPainterPath inside;
+        const double b = layout.border_width;
+        inside.addRoundedRect(layout.box.adjusted(b, b, -b, -b), layout.corner_radius - b,
+                              layout.corner_radius - b);
+        const Ink ink = ink_of(what, layout.text(), badge_font(layout.point_size), layout.box,
+                               Qt::AlignCenter, size);
+        QVERIFY2(inside.contains(QRectF(ink.rect)),
+                 qPrintable(what + u": glyphs "_s + describe(ink.rect) + u" reach the border"_s));
+
+        if (face == FaceKind::Digital) {
+            QPainterPath card;
+            card.addRoundedRect(face_card(rect), CARD_CORNER_RADIUS, CARD_CORNER_RADIUS);
+            QVERIFY2(card.contains(pill), qPrintable(what + u" leaves the card"_s));
+            for (const Ink& tag : covered)
+                QVERIFY2(inside.contains(QRectF(tag.rect)),
+                         qPrintable(what + u" leaves part of "_s + tag.what + u" "_s +
+                                    describe(tag.rect) + u" uncovered"_s));
+            continue;
+        }
+        const AnalogGeometry geometry = analog_geometry(rect);
+        const double reach = geometry.dial_radius + 1e-6;
+        for (const QPointF& point : pill.toFillPolygon())
+            QVERIFY2(QLineF(geometry.center, point).length() <= reach,
+                     qPrintable(what + u" reaches over the bezel"_s));
+        for (const Ink& numeral : kept_off)
+            QVERIFY2(!pill.intersects(QRectF(numeral.rect.adjusted(-1, -1, 1, 1))),
+                     qPrintable(what + u" covers "_s + numeral.what));
     }
 }
 

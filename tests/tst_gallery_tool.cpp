@@ -70,6 +70,16 @@ QSize expected_alert_size(const QString& file_name) {
     if (palette_match.hasMatch() &&
         velvix::FLASH_COLOR_PALETTES.contains(palette_match.captured(1)))
         return {velvix::DIGITAL_BASE_WIDTH, velvix::DIGITAL_BASE_HEIGHT};
+    // The badges at every size, with a short and a long reason.
+    static const QRegularExpression badge_pattern(
+        QStringLiteral("^badge-(digital|analog)-(short|long)-([0-9]+)\\.png$"));
+    const QRegularExpressionMatch badge_match = badge_pattern.match(file_name);
+    if (badge_match.hasMatch()) {
+        QString key;
+        return expected_face_size(
+            QStringLiteral("%1-any-%2.png").arg(badge_match.captured(1), badge_match.captured(3)),
+            &key);
+    }
     return {};
 }
 
@@ -202,6 +212,16 @@ void TestGalleryTool::writes_every_alert_frame() {
     }
     for (const auto& [palette, record] : velvix::FLASH_COLOR_PALETTES)
         QVERIFY2(alerts.exists(palette_file(palette)), qPrintable(palette));
+    for (const QString& mode : kModes) {
+        for (const int percent : kPresetPercents) {
+            for (const char* reason : {"short", "long"}) {
+                const QString name = QStringLiteral("badge-%1-%2-%3.png")
+                                         .arg(mode, QLatin1String(reason))
+                                         .arg(percent);
+                QVERIFY2(alerts.exists(name), qPrintable(name));
+            }
+        }
+    }
 }
 
 void TestGalleryTool::alert_files_data() {

@@ -1,9 +1,16 @@
 #include "support/test_home.h"
 #include "support/x11_session.h"
 
+#include "velvix/alerts/alert_geometry.h"
+#include "velvix/alerts/badge_font.h"
+#include "velvix/core/face_kind.h"
+#include "velvix/faces/font_substitutes.h"
+#include "velvix/window/window_placement.h"
+
 #include <QColor>
-#include <QCoreApplication>
 #include <QDateTime>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -35,8 +42,9 @@ constexpr QRect kCard(100, 100, 340, 140);
 // The double-click geometry of the window tests: the dial about the card's centre.
 constexpr QRect kDial(140, 40, 260, 260);
 
-// The badge of a digital window at scale 1.0: 190 × 23 at (75, 6). Only its lower rows are
-// counted, where the aurora's head, which runs along the card's top edge, never shows orange.
+// Within the badge of a digital window at scale 1.0, 320 × 23 at (10, 8.5), the rows of its
+// centred text. The aurora's head, which runs along the card's top edge, never shows orange
+// there.
 constexpr QRect kBadgeRows(75, 14, 190, 15);
 // The border of the default digital theme, in the middle of the card's top edge.
 constexpr QPoint kBorderProbe(170, 4);
@@ -68,6 +76,26 @@ constexpr int kDigitThreshold = 200;
 // several hundred pixels. A stray pixel or two must not count.
 constexpr int kBadgeThreshold = 150;
 
+// The emerald palette's secondary colour, #6EE7B7, in which the badge's text and outline are
+// drawn: no face comes near it, and the halo draws in the palette's darker greens only.
+bool is_badge_mint(QRgb pixel) {
+    return qRed(pixel) >= 80 && qRed(pixel) <= 140 && qGreen(pixel) >= 205 && qBlue(pixel) >= 155 &&
+           qBlue(pixel) <= 210;
+}
+
+QList<QPoint> mint_pixels(const QImage& screen, const QRect& area) {
+    QList<QPoint> points;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (is_badge_mint(screen.pixel(x, y)))
+                points.append({x, y});
+    return points;
+}
+
+QString describe(const QRectF& r) {
+    return QStringLiteral("(%1, %2, %3 x %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 } // namespace
 
 class TestX11Alerts : public QObject {
@@ -78,12 +106,15 @@ private slots:
 
     void alert_plays_over_the_face_at_the_hour();
     void hourly_switch_resizes_and_stores_the_mode();
+    void badge_grows_with_the_gadget_and_holds_its_text_data();
+    void badge_grows_with_the_gadget_and_holds_its_text();
 
 private:
     X11Session m_session;
 };
 
 void TestX11Alerts::initTestCase() {
+    velvix::register_font_substitutes();
     VERIFY_OK(FakeWallClock().launcher());
     VERIFY_OK(m_session.start());
 }
@@ -168,5 +199,117 @@ void TestX11Alerts::hourly_switch_resizes_and_stores_the_mode() {
     QCOMPARE(*dial, kDial);
 }
 
-VELVIX_TEST_MAIN(TestX11Alerts, QCoreApplication)
+void TestX11Alerts::badge_grows_with_the_gadget_and_holds_its_text_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("text");
+
+    // The hourly switch to the theme with the longest key: the longest text a badge shows.
+    const QByteArray to_digital = "auto_switch_mode=rotate_digital\ndigital_theme=dark_oled\n";
+    const QByteArray to_analog = "auto_switch_mode=rotate_analog\nanalog_theme=blueprint\n";
+    const QString digital_text =
+        QStringLiteral("🔔 3:00 · Hourly Switch · Digital Theme · quorvane_corporate");
+    const QString analog_text =
+        QStringLiteral("🔔 3:00 · Hourly Switch · Analog Theme · quorvane_chronometer");
+    for (const double scale : {0.8, 2.0}) {
+        QTest::addRow("card at %d %%", int(scale * 100))
+            << QStringLiteral("digital") << scale << to_digital << digital_text;
+        QTest::addRow("dial at %d %%", int(scale * 100))
+            << QStringLiteral("analog") << scale << to_analog << analog_text;
+    }
+}
+
+// The badge on the screen is the pill the layout gives for the gadget's size, grown with it,
+// and its text is drawn whole inside it.
+void TestX11Alerts::badge_grows_with_the_gadget_and_holds_its_text() {
+    QFETCH(QString, mode);
+    QFETCH(double, scale);
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, text);
+
+    const velvix::FaceKind face = velvix::face_kind_of(mode);
+    const QRect window(QPoint(40, 40), velvix::window_size_for(face, scale));
+    GadgetHome home;
+    VERIFY_OK(home.write_native_store(
+        "[General]\nmode=" + mode.toUtf8() + "\nscale=" + QByteArray::number(scale) +
+        "\nwindow_x=40\nwindow_y=40\nauto_switch_hourly=true\n" + settings +
+        "flash_style=breathing_halo\nflash_color=emerald_glow\nflash_duration=3.0\n"));
+    GadgetProcess gadget(m_session, home, kBinary);
+    const FakeWallClock clock;
+    VERIFY_OK(start_before_the_hour(gadget, clock));
+    const auto geometry = m_session.wait_for_geometry(gadget.window(), window);
+    VERIFY_OK(geometry);
+    QCOMPARE(*geometry, window);
+    VERIFY_OK(clock.set(kBeforeTheHour));
+
+    // The frame where the badge is at its full strength: the most mint pixels of the alert.
+    QImage best;
+    qsizetype most = 0;
+    const auto faded = poll_until([&] { return m_session.screenshot(); },
+                                  [&](const QImage& screen) {
+                                      const qsizetype shown = mint_pixels(screen, window).size();
+                                      if (shown > most) {
+                                          most = shown;
+                                          best = screen;
+                                      }
+                                      return most >= kBadgeThreshold && shown < most / 2;
+                                  },
+                                  std::chrono::milliseconds(20000));
+    VERIFY_OK(faded);
+    QVERIFY2(most >= kBadgeThreshold,
+             qPrintable(QStringLiteral("no badge (%1 pixels)\n").arg(most) + gadget.log()));
+    const auto after =
+        poll_until([&] { return m_session.screenshot(); },
+                   [&](const QImage& screen) { return mint_pixels(screen, window).isEmpty(); });
+    VERIFY_OK(after);
+
+    const velvix::BadgeLayout layout =
+        velvix::fitted_badge_layout(QRectF(QPointF(0, 0), QSizeF(window.size())), face, text);
+    QVERIFY2(!layout.elided, qPrintable(layout.text()));
+    const QRectF expected = layout.box.translated(window.topLeft());
+    const double s = velvix::badge_scale(QRectF(QPointF(0, 0), QSizeF(window.size())), face);
+    QVERIFY(expected.height() >= velvix::BADGE_HEIGHT * s - 1e-9);
+
+    QRect outline;
+    for (const QPoint& point : mint_pixels(best, window))
+        if (!is_badge_mint(after->pixel(point)))
+            outline |= QRect(point, QSize(1, 1));
+    // The outline's stroke reaches half its width past the box, and antialiasing a pixel more.
+    const double reach = layout.border_width / 2 + 1.5;
+    const QString seen = describe(outline) + QStringLiteral(" on screen, ") + describe(expected) +
+                         QStringLiteral(" laid out");
+    QVERIFY2(std::abs(outline.top() - expected.top()) <= reach &&
+                 std::abs(outline.bottom() + 1 - expected.bottom()) <= reach &&
+                 std::abs(outline.left() - expected.left()) <= reach &&
+                 std::abs(outline.right() + 1 - expected.right()) <= reach,
+             qPrintable(seen));
+
+    // The text: the mint pixels clear of the outline's ring. Its right end is where the whole
+    // centred line ends, so nothing was cut; the emoji at its start is not mint.
+    const double ring = layout.border_width + 2;
+    const double end = ring + layout.corner_radius / 2;
+    const QRectF interior = expected.adjusted(end, ring, -end, -ring);
+    QRect glyphs;
+    for (const QPoint& point : mint_pixels(best, window))
+        if (interior.contains(QPointF(point) + QPointF(0.5, 0.5)))
+            glyphs |= QRect(point, QSize(1, 1));
+    QVERIFY2(!glyphs.isEmpty(), qPrintable(seen));
+    const QFontMetricsF metrics(velvix::badge_font(layout.point_size));
+    double widest = 0;
+    for (const QString& line : layout.lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const double line_end = expected.center().x() + widest / 2;
+    QVERIFY2(std::abs(glyphs.right() + 1 - line_end) <= 3.0 * s,
+             qPrintable(QStringLiteral("the text ends at %1, the whole line at %2; ")
+                            .arg(glyphs.right() + 1)
+                            .arg(line_end) +
+                        seen));
+    QVERIFY2(
+        glyphs.height() >= 0.6 * layout.lines.size() * metrics.height(),
+        qPrintable(
+            QStringLiteral("%1 lines in %2 rows").arg(layout.lines.size()).arg(glyphs.height())));
+}
+
+VELVIX_TEST_MAIN(TestX11Alerts, QGuiApplication)
 #include "tst_x11_alerts.moc"

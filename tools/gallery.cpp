@@ -249,8 +249,9 @@ QString alert_file_name(const QString& style, FaceKind mode, double progress) {
 class AlertStudio {
 public:
     QImage frame(FaceKind mode, const QString& style, const QString& palette, double progress,
-                 const TimeSnapshot& snapshot) const {
-        const QSize size = window_size(mode, 1.0);
+                 const TimeSnapshot& snapshot, double scale = 1.0,
+                 const QString& reason = ALERT_REASON) const {
+        const QSize size = window_size(mode, scale);
         const QRectF rect(QPointF(0, 0), size);
         QImage image = transparent_image(size);
         QPainter painter(&image);
@@ -261,13 +262,13 @@ public:
         else
             AnalogRenderer::render(painter, rect, snapshot, get_analog_theme(m_analog_theme));
         paint_alert_overlay(painter, rect, alert_look(style, palette, m_intensity, progress),
-                            face_kind_of(mode_key(mode)), badge(snapshot));
+                            face_kind_of(mode_key(mode)), badge(snapshot, reason));
         painter.end();
         return image;
     }
 
-    QString badge(const TimeSnapshot& snapshot) const {
-        return badge_text(snapshot, m_use_24h, ALERT_REASON);
+    QString badge(const TimeSnapshot& snapshot, const QString& reason = ALERT_REASON) const {
+        return badge_text(snapshot, m_use_24h, reason);
     }
 
 private:
@@ -306,12 +307,38 @@ SheetSection palette_section(AlertStudio& studio, const TimeSnapshot& snapshot) 
     return section;
 }
 
+// The badge at every size with the shortest reason and the longest, an hourly switch to the
+// theme with the longest key: where it is cut, crowded or off the face, a row shows it.
+SheetSection badge_section(AlertStudio& studio, FaceKind mode, const TimeSnapshot& snapshot) {
+    const QString longest =
+        mode == FaceKind::Digital
+            ? QStringLiteral("Hourly Switch · Digital Theme · quorvane_corporate")
+            : QStringLiteral("Hourly Switch · Analog Theme · quorvane_chronometer");
+    SheetSection section{QStringLiteral("Badges at every size · ") + mode_key(mode), {}};
+    for (const QString& reason : {ALERT_REASON, longest}) {
+        for (const double scale : PRESET_SCALES) {
+            const QSize size = window_size(mode, scale);
+            section.shots.append(
+                {QStringLiteral("badge-%1-%2-%3.png")
+                     .arg(mode_key(mode), reason == ALERT_REASON ? u"short" : u"long")
+                     .arg(scale_percent(scale)),
+                 QStringLiteral("%1 %").arg(scale_percent(scale)),
+                 QStringLiteral("%1 × %2").arg(size.width()).arg(size.height()),
+                 studio.frame(mode, PALETTE_STYLE, STYLE_PALETTE, PALETTE_STEP, snapshot, scale,
+                              reason)});
+        }
+    }
+    return section;
+}
+
 QList<SheetSection> alert_sections(const TimeSnapshot& snapshot) {
     AlertStudio studio;
     QList<SheetSection> sections;
     for (const auto& [key, style] : ALERT_STYLES)
         sections.append(style_section(studio, key, style, snapshot));
     sections.append(palette_section(studio, snapshot));
+    for (const FaceKind mode : {FaceKind::Digital, FaceKind::Analog})
+        sections.append(badge_section(studio, mode, snapshot));
     return sections;
 }
 

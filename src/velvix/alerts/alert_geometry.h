@@ -6,6 +6,9 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace velvix {
 
@@ -41,14 +44,47 @@ struct BadgeLook {
     int text_alpha = 0;
 };
 BadgeLook badge_look(double envelope);
+// Sizes of the badge on the base face; each grows with the gadget, as the face's own texts do.
 inline constexpr double BADGE_HEIGHT = 23.0;
 inline constexpr double BADGE_CORNER_RADIUS = 11.5;
 inline constexpr double BADGE_BORDER_WIDTH = 1.5;
-// The pill grows from its least width, min(0.78 W, 190), to hold a text of the given advance
-// with its padding, up to the window's width less a margin on each side.
-QRectF badge_box(const QRectF& rect, FaceKind face, double text_advance = 0.0);
-// Room for the text inside a pill: what is wider than this is elided at its end.
-double badge_text_room(const QRectF& box);
+inline constexpr double BADGE_POINT_SIZE = 8.0;
+// A text that does not fit is set smaller, down to this share of its size, on one line and
+// then on two, before it is elided.
+inline constexpr double BADGE_LEAST_TEXT_SHARE = 0.8;
+
+// How large the badge is against the base face: the card's scale, or the dial texts' scale.
+double badge_scale(const QRectF& rect, FaceKind face);
+
+// How the badge's font sets a text, at a point size.
+struct BadgeMeasure {
+    std::function<double(double point_size, const QString& text)> advance;
+    std::function<double(double point_size)> line_height;
+    std::function<QString(double point_size, const QString& text, double room)> elided;
+};
+
+struct BadgeLayout {
+    QRectF box;
+    double corner_radius = 0.0;
+    double border_width = 0.0;
+    double point_size = 0.0;
+    // One line, or two where one does not fit; each as it is drawn.
+    QStringList lines;
+    bool elided = false;
+    // Room for each line inside the pill.
+    double text_room = 0.0;
+
+    QString text() const { return lines.join(QLatin1Char('\n')); }
+    bool operator==(const BadgeLayout&) const = default;
+};
+
+// Where the badge goes and how its text is set. On the card the pill lies over the whole
+// header row, so the tag never shows round it. On the dial it sits above the centre, inside
+// the hour ticks and clear of the numerals; a text too wide for it is set smaller, then on
+// two lines, and elided only where neither fits.
+BadgeLayout badge_layout(const QRectF& rect, FaceKind face, const QString& text,
+                         const BadgeMeasure& measure);
+
 // "🔔 3:00 · Top of the Hour": the time without seconds or AM/PM, then the reason, or
 // "Interval Alert" when there is none.
 QString badge_text(const TimeSnapshot& snapshot, bool use_24h, const QString& reason);

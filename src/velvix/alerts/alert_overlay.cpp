@@ -1,13 +1,13 @@
 #include "velvix/alerts/alert_overlay.h"
 
 #include "velvix/alerts/alert_styles.h"
+#include "velvix/alerts/badge_font.h"
 #include "velvix/alerts/held_alert.h"
 #include "velvix/core/option_catalogues.h"
 #include "velvix/faces/colour_alpha.h"
 #include "velvix/faces/painter_state_guard.h"
 
 #include <QFont>
-#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -104,33 +104,29 @@ void paint_alert_badge(QPainter& painter, const QRectF& rect, const AlertLook& l
     const BadgeLook badge = badge_look(alert_envelope(look.progress, look.intensity));
     if (!badge.visible)
         return;
-    QFont font(QStringLiteral("Segoe UI"), 8);
-    font.setBold(true);
     const QColor pill(0x07, 0x0B, 0x14);
     if (look.held != nullptr) {
-        const QRectF box = badge_box(rect, face, look.held->text_advance(font, text));
-        const QString shown = look.held->elided_text(font, text, badge_text_room(box));
+        const BadgeLayout& layout = look.held->badge_layout(rect, face, text);
+        const QFont font = badge_font(layout.point_size);
         // Filled, then outlined over the fill, as drawing it with pen and brush does.
         QPainterPath shape;
-        shape.addRoundedRect(box, BADGE_CORNER_RADIUS, BADGE_CORNER_RADIUS);
+        shape.addRoundedRect(layout.box, layout.corner_radius, layout.corner_radius);
         look.held->fill(painter, HeldAlert::Shape::Pill, shape, pill, badge.pill_alpha);
         look.held->stroke(painter, HeldAlert::Shape::PillBorder, shape, look.secondary,
-                          BADGE_BORDER_WIDTH, badge.border_alpha);
-        look.held->draw(painter, box, font, look.secondary, badge.text_alpha, shown);
+                          layout.border_width, badge.border_alpha);
+        look.held->draw(painter, layout.box, font, look.secondary, badge.text_alpha, layout.text());
         return;
     }
-    const QFontMetricsF metrics(font);
-    const QRectF box = badge_box(rect, face, metrics.horizontalAdvance(text));
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, badge_text_room(box));
+    const BadgeLayout layout = fitted_badge_layout(rect, face, text);
     const PainterStateGuard guard(painter);
-    painter.setPen(QPen(with_alpha(look.secondary, badge.border_alpha), BADGE_BORDER_WIDTH));
+    painter.setPen(QPen(with_alpha(look.secondary, badge.border_alpha), layout.border_width));
     painter.setBrush(with_alpha(pill, badge.pill_alpha));
-    painter.drawRoundedRect(box, BADGE_CORNER_RADIUS, BADGE_CORNER_RADIUS);
+    painter.drawRoundedRect(layout.box, layout.corner_radius, layout.corner_radius);
 
-    painter.setFont(font);
+    painter.setFont(badge_font(layout.point_size));
     painter.setPen(with_alpha(look.secondary, badge.text_alpha));
-    painter.setClipRect(box, Qt::IntersectClip);
-    painter.drawText(box, Qt::AlignCenter, shown);
+    painter.setClipRect(layout.box, Qt::IntersectClip);
+    painter.drawText(layout.box, Qt::AlignCenter, layout.text());
 }
 
 void paint_aurora_sweep(QPainter& painter, const QRectF& rect, const AlertLook& look,

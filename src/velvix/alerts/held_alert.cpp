@@ -1,5 +1,6 @@
 #include "velvix/alerts/held_alert.h"
 
+#include "velvix/alerts/badge_font.h"
 #include "velvix/faces/image_pieces.h"
 #include "velvix/faces/painter_state_guard.h"
 
@@ -40,24 +41,10 @@ QImage drawn_text(const QRect& device_box, const QTransform& device, int logical
 
 } // namespace
 
-HeldAlert::Measured& HeldAlert::_measured(const QFont& font, const QString& text) {
-    const QString font_key = font.key();
-    if (!_measure || _measure->text != text || _measure->font != font_key)
-        _measure = Measured{text, font_key, QFontMetricsF(font).horizontalAdvance(text), {}, {}};
-    return *_measure;
-}
-
-qreal HeldAlert::text_advance(const QFont& font, const QString& text) {
-    return _measured(font, text).advance;
-}
-
-QString HeldAlert::elided_text(const QFont& font, const QString& text, qreal room) {
-    Measured& measured = _measured(font, text);
-    if (measured.room != room) {
-        measured.elided = QFontMetricsF(font).elidedText(text, Qt::ElideRight, room);
-        measured.room = room;
-    }
-    return measured.elided;
+const BadgeLayout& HeldAlert::badge_layout(const QRectF& rect, FaceKind face, const QString& text) {
+    if (!_laid || _laid->text != text || _laid->rect != rect || _laid->face != face)
+        _laid = Laid{text, rect, face, fitted_badge_layout(rect, face, text)};
+    return _laid->layout;
 }
 
 void HeldAlert::draw(QPainter& painter, const QRectF& box, const QFont& font, const QColor& colour,
@@ -193,7 +180,7 @@ qsizetype HeldAlert::held_bytes() const {
 }
 
 void HeldAlert::release() {
-    _measure.reset();
+    _laid.reset();
     _key.reset();
     _device_box = {};
     _glyphs = {};

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "velvix/alerts/alert_geometry.h"
+#include "velvix/core/face_kind.h"
+
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -42,11 +45,9 @@ public:
     // As filling `path` without a pen in `colour` at `alpha`.
     void fill(QPainter& painter, Shape shape, const QPainterPath& path, const QColor& colour,
               int alpha);
-    // The badge's text as QFontMetricsF measures it and elides it to `room`, worked out once
-    // per text and font: shaping it (and loading its emoji) costs more than laying the whole
-    // badge.
-    qreal text_advance(const QFont& font, const QString& text);
-    QString elided_text(const QFont& font, const QString& text, qreal room);
+    // The badge's place and text for a face, worked out once per text and rectangle: shaping
+    // the text (and loading its emoji) costs more than laying the whole badge.
+    const BadgeLayout& badge_layout(const QRectF& rect, FaceKind face, const QString& text);
     qsizetype held_bytes() const;
     // Lets go of everything held, once an alert is over: the next one, half an hour away at
     // the soonest, draws its pictures afresh.
@@ -84,16 +85,14 @@ private:
         bool operator==(const Key&) const = default;
     };
 
-    struct Measured {
+    struct Laid {
         QString text;
-        QString font;
-        qreal advance = 0;
-        std::optional<qreal> room;
-        QString elided;
+        QRectF rect;
+        FaceKind face = FaceKind::Digital;
+        BadgeLayout layout;
     };
-    Measured& _measured(const QFont& font, const QString& text);
 
-    std::optional<Measured> _measure;
+    std::optional<Laid> _laid;
     std::optional<Key> _key;
     QRect _device_box;
     QImage _glyphs;
