@@ -4,7 +4,7 @@
 // in the native settings store.
 //
 //   bench_cpu [--seconds S] [--settle S] [--scale F] [--face mode:theme]... [--gadget path]
-//             [--compare path] [--rounds N] [--set key=value]... [--alert]
+//             [--compare path] [--rounds N] [--set key=value]... [--alert] [--tray]
 //
 // Defaults: 20 s measured per run after 2 s of settling, scale 1.0, all 14 faces, the velvix of
 // this build. Each window size's floor is measured before the faces and again after them; the
@@ -21,7 +21,8 @@
 // gadget's resident memory at its end (VmRSS), once it holds what its face and alerts hold.
 // --set adds a line to every gadget's preset (show_seconds=false, say); --alert measures the
 // faces while an alert plays, started by a second start after the settling (its duration is
-// set to outlast the run).
+// set to outlast the run); --tray runs a system tray (trayer) on the display, where the gadget
+// shows its tray icon.
 
 #include "support/x11_session.h"
 
@@ -33,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -191,8 +193,11 @@ int main(int argc, char** argv) {
                                         QStringLiteral("key=value"));
     const QCommandLineOption alert_option(QStringLiteral("alert"),
                                           QStringLiteral("Measure while an alert plays."));
+    const QCommandLineOption tray_option(
+        QStringLiteral("tray"), QStringLiteral("Run a system tray (trayer), so the gadget shows "
+                                               "its tray icon."));
     parser.addOptions({seconds_option, settle_option, scale_option, face_option, gadget_option,
-                       compare_option, rounds_option, set_option, alert_option});
+                       compare_option, rounds_option, set_option, alert_option, tray_option});
     parser.process(app);
 
     const std::chrono::seconds span(parser.value(seconds_option).toInt());
@@ -228,6 +233,31 @@ int main(int argc, char** argv) {
     if (const Status started = session.start(); !started) {
         std::fprintf(stderr, "%s\n", qPrintable(started.error()));
         return 2;
+    }
+    QProcess tray;
+    if (parser.isSet(tray_option)) {
+        tray.setProcessEnvironment(session.client_environment());
+        tray.start(QStringLiteral("trayer"),
+                   {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                    QStringLiteral("right"), QStringLiteral("--widthtype"),
+                    QStringLiteral("request"), QStringLiteral("--SetDockType"),
+                    QStringLiteral("true")});
+        if (!tray.waitForStarted()) {
+            std::fprintf(stderr, "trayer did not start: sudo apt-get install -y trayer\n");
+            return 2;
+        }
+        // Its panel holds the icons; the gadgets look for the tray once it is up.
+        const auto panel = poll_until(
+            [&] {
+                return session.run_tool(QStringLiteral("xdotool"),
+                                        {QStringLiteral("search"), QStringLiteral("--classname"),
+                                         QStringLiteral("panel")});
+            },
+            [](const QByteArray& out) { return !out.trimmed().isEmpty(); });
+        if (!panel || panel->trimmed().isEmpty()) {
+            std::fprintf(stderr, "no tray panel showed\n");
+            return 2;
+        }
     }
 
     // The floor reads the gadget's mode and scale from the same kind of preset, so it takes

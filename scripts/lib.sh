@@ -6,18 +6,19 @@ VELVIX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VELVIX_BUILD_PACKAGES=(
     cmake g++ make
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxkbcommon-dev libxcb1-dev pkg-config
-    nlohmann-json3-dev libfontconfig-dev
+    nlohmann-json3-dev libfontconfig-dev qt6-multimedia-dev
     fonts-liberation2 fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji fonts-agave fonts-3270
 )
 # What the tests need on top: a private X server with a window manager and the X tools
 # that look at the real window from outside, a Wayland compositor and the toolkit's Wayland
 # platform, the tools that check and build the package, GLib's launcher (which starts the login
-# entry as a desktop does), and the style and static checks.
+# entry as a desktop does), a system tray, a sound server with its recorder, the style and
+# static checks, and a Japanese font for the dates in the user's language.
 VELVIX_TEST_PACKAGES=(
-    xvfb xauth openbox xdotool x11-utils faketime
+    xvfb xauth openbox xdotool x11-utils trayer faketime pulseaudio pulseaudio-utils
     weston qt6-wayland
     desktop-file-utils appstream dpkg-dev file xdg-utils libglib2.0-bin
-    clang-format clang-tidy
+    clang-format clang-tidy fonts-vlgothic
 )
 # The second build under AddressSanitizer and UndefinedBehaviorSanitizer, and libFuzzer.
 VELVIX_SANITIZER_PACKAGES=(

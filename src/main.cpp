@@ -1,4 +1,5 @@
 #include "velvix/core/asset_paths.h"
+#include "velvix/core/command_line.h"
 #include "velvix/core/exit_flush.h"
 #include "velvix/core/platform_choice.h"
 #include "velvix/core/settings_manager.h"
@@ -18,11 +19,22 @@
 int main(int argc, char** argv) {
     using namespace velvix;
 
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // Before anything needs a display or a folder: the help and the version work without both.
+    const CommandLine command = parse_command_line(arguments);
+    if (command.action == CommandLine::Action::Exit) {
+        std::fputs(command.text.toLocal8Bit().constData(),
+                   command.exit_status == 0 ? stdout : stderr);
+        return command.exit_status;
+    }
+
     settle_user_folders();
     QString reason;
     if (!ensure_app_data_dir(&reason)) {
-        // The one message the program ever prints: without the folder no setting can be kept,
-        // and a silent exit would leave the user nothing to act on.
+        // Without the folder no setting can be kept, and a silent exit would leave the user
+        // nothing to act on.
         const QString line = QStringLiteral("velvix: cannot create the settings folder %1: %2\n")
                                  .arg(APP_DATA_DIR(), reason);
         std::fputs(line.toLocal8Bit().constData(), stderr);
@@ -36,9 +48,6 @@ int main(int argc, char** argv) {
     const std::optional<QByteArray> platform = forced_platform(current_session_environment());
     if (platform)
         qputenv("QT_QPA_PLATFORM", *platform);
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
     if (const std::optional<QString> problem = platform_start_problem(arguments)) {
         std::fputs((*problem + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
         return 1;
@@ -50,11 +59,16 @@ int main(int argc, char** argv) {
     // Before the application is named: the lock records the name it has now, the program's
     // file name, which is what a later start compares with the process that holds it.
     SingleInstance instance(SingleInstance::display_name(QGuiApplication::platformName()));
-    const SingleInstance::Role role = instance.claim();
+    const StartRequest request{command.reset_position, command.open_studio};
+    const SingleInstance::Role role = instance.claim(request);
     if (!instance.message().isEmpty())
         std::fputs((instance.message() + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
-    if (role == SingleInstance::Role::Second)
-        return 0;
+    if (role == SingleInstance::Role::Second) {
+        // A plain start has what it came for once one gadget shows; an option is a task that a
+        // gadget which never answered has not done.
+        const bool asked_more = request.reset_position || request.open_studio;
+        return instance.answered() || !asked_more ? 0 : 1;
+    }
     quit_on_termination_signals(app);
     configure_application();
 
@@ -69,6 +83,14 @@ int main(int argc, char** argv) {
     QObject::connect(&watch, &SettingsWatch::changed, &window, &WatchWindow::apply_stored_settings);
     QObject::connect(&instance, &SingleInstance::show_requested, &window,
                      &WatchWindow::present_to_user);
+    QObject::connect(&instance, &SingleInstance::reset_position_requested, &window,
+                     &WatchWindow::reset_position);
+    QObject::connect(&instance, &SingleInstance::studio_requested, &window,
+                     &WatchWindow::open_studio);
+    if (command.reset_position)
+        window.reset_position();
     window.show();
+    if (command.open_studio)
+        window.open_studio();
     return QApplication::exec();
 }

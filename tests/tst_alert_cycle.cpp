@@ -203,6 +203,12 @@ private slots:
     void clock_set_back_never_repeats_a_mark();
     void daylight_saving_nights_data();
     void daylight_saving_nights();
+    void alarm_rings_with_its_label_until_clicked_data();
+    void alarm_rings_with_its_label_until_clicked();
+    void alarm_stops_ringing_after_a_minute();
+    void snoozed_alarm_rings_again_five_minutes_later();
+    void alarm_and_mark_of_one_minute_both_show();
+    void unreadable_alarms_are_skipped_and_the_rest_ring();
 };
 
 void TestAlertCycle::init() {
@@ -901,6 +907,143 @@ void TestAlertCycle::daylight_saving_nights() {
         rig.clocks.advance_ms(2000);
     }
     QVERIFY2(seen == alerts, qPrintable(seen.join(QStringLiteral(", "))));
+}
+
+namespace {
+
+// Ticks (and paints while an alert shows) every `step_ms` for `total_ms`: the alarm tests
+// follow a minute or more without painting every frame.
+void run_in_steps(Rig& rig, int total_ms, int step_ms) {
+    for (int elapsed = 0; elapsed < total_ms; elapsed += step_ms) {
+        rig.window._on_tick();
+        if (rig.window.flash_active())
+            rig.paint();
+        rig.clocks.advance_ms(step_ms);
+    }
+}
+
+} // namespace
+
+void TestAlertCycle::alarm_rings_with_its_label_until_clicked_data() {
+    QTest::addColumn<QString>("alarms");
+    QTest::addColumn<bool>("use_24h");
+    QTest::addColumn<QString>("badge");
+
+    const QString standup =
+        QStringLiteral(R"([{"time": "07:30", "days": [], "label": "Stand-up", "enabled": true}])");
+    QTest::newRow("12-hour") << standup << false << QStringLiteral("⏰ 7:30 · Stand-up");
+    QTest::newRow("24-hour") << standup << true << QStringLiteral("⏰ 07:30 · Stand-up");
+    QTest::newRow("no label") << QStringLiteral(R"([{"time": "7:30"}])") << false
+                              << QStringLiteral("⏰ 7:30 · Alarm");
+    // 1 June 2026 is a Monday.
+    QTest::newRow("on its day") << QStringLiteral(R"([{"time": "07:30", "days": [1, 3]}])") << true
+                                << QStringLiteral("⏰ 07:30 · Alarm");
+}
+
+void TestAlertCycle::alarm_rings_with_its_label_until_clicked() {
+    QFETCH(QString, alarms);
+    QFETCH(bool, use_24h);
+    QFETCH(QString, badge);
+
+    SettingsManager store;
+    store.set_held(settings::alarms, alarms.toStdString());
+    store.set_held(settings::use_24h_format, use_24h);
+    Rig rig(store);
+    rig.clocks.wall = at(7, 29, 59, 900);
+    rig.window._on_tick();
+    QVERIFY(!rig.window.alarm_ringing());
+    rig.run_for_ms(200);
+    QVERIFY(rig.window.alarm_ringing());
+    QVERIFY(rig.window.flash_active());
+    QCOMPARE(rig.window.badge_text_for(TimeEngine::snapshot_of(rig.clocks.wall)), badge);
+
+    // It holds past the alert's own 1.5 s, its badge at full strength on every frame.
+    run_in_steps(rig, 5200, 50);
+    QVERIFY(rig.window.alarm_ringing());
+    QVERIFY(rig.window.flash_active());
+    QCOMPARE(rig.window.badge_text_for(TimeEngine::snapshot_of(rig.clocks.wall)), badge);
+    const QPoint place = rig.window.pos();
+
+    QTest::mouseClick(&rig.window, Qt::LeftButton, {}, QPoint(20, 20));
+    QVERIFY(!rig.window.alarm_ringing());
+    QCOMPARE(rig.window.pos(), place);
+    rig.paint();
+    QVERIFY(!rig.window.flash_active());
+    // Nothing rings again in that minute, nor the next day's minute on a day it skips.
+    run_in_steps(rig, 20000, 100);
+    QVERIFY(!rig.window.alarm_ringing());
+}
+
+void TestAlertCycle::alarm_stops_ringing_after_a_minute() {
+    SettingsManager store;
+    store.set_held(settings::alarms, std::string(R"([{"time": "07:30"}])"));
+    // The half-hour mark of that minute would play once the alarm ends.
+    store.set_held(settings::interval_flash_enabled, false);
+    Rig rig(store);
+    rig.clocks.wall = at(7, 29, 59, 900);
+    run_in_steps(rig, 200, 16);
+    QVERIFY(rig.window.alarm_ringing());
+    run_in_steps(rig, 59000, 250);
+    QVERIFY(rig.window.alarm_ringing());
+    run_in_steps(rig, 1500, 250);
+    QVERIFY(!rig.window.alarm_ringing());
+    rig.paint();
+    QVERIFY(!rig.window.flash_active());
+}
+
+void TestAlertCycle::snoozed_alarm_rings_again_five_minutes_later() {
+    SettingsManager store;
+    store.set_held(settings::alarms, std::string(R"([{"time": "07:30", "label": "Wake"}])"));
+    Rig rig(store);
+    rig.clocks.wall = at(7, 29, 59, 900);
+    run_in_steps(rig, 2100, 16);
+    QVERIFY(rig.window.alarm_ringing());
+    rig.window.snooze_alarm();
+    QVERIFY(!rig.window.alarm_ringing());
+
+    // 07:30:02 now: quiet until 07:35:02, then ringing with the same label.
+    run_in_steps(rig, 5 * 60 * 1000 - 500, 250);
+    QVERIFY(!rig.window.alarm_ringing());
+    run_in_steps(rig, 1000, 250);
+    QVERIFY(rig.window.alarm_ringing());
+    QCOMPARE(rig.window.badge_text_for(TimeEngine::snapshot_of(rig.clocks.wall)),
+             QStringLiteral("⏰ 7:30 · Wake"));
+    rig.window.dismiss_alarm();
+    run_in_steps(rig, 6 * 60 * 1000, 1000);
+    QVERIFY(!rig.window.alarm_ringing());
+}
+
+void TestAlertCycle::alarm_and_mark_of_one_minute_both_show() {
+    SettingsManager store;
+    store.set_held(settings::alarms, std::string(R"([{"time": "15:00", "label": "Tea"}])"));
+    Rig rig(store);
+    rig.clocks.wall = at(14, 59, 59, 950);
+    rig.window._on_tick();
+    rig.clocks.advance_ms(60);
+    rig.window._on_tick();
+    QVERIFY(rig.window.alarm_ringing());
+    QCOMPARE(rig.window.badge_text_for(TimeEngine::snapshot_of(rig.clocks.wall)),
+             QStringLiteral("⏰ 3:00 · Tea"));
+    run_in_steps(rig, 3000, 50);
+    rig.window.dismiss_alarm();
+    QCOMPARE(rig.reasons_for_ms(100), QStringList{QStringLiteral("Top of the Hour")});
+    QCOMPARE(rig.window.badge_text_for(TimeEngine::snapshot_of(rig.clocks.wall)),
+             QStringLiteral("🔔 3:00 · Top of the Hour"));
+}
+
+void TestAlertCycle::unreadable_alarms_are_skipped_and_the_rest_ring() {
+    SettingsManager store;
+    store.set_held(settings::alarms, std::string(R"([{"time": "25:99", "label": "Never"},)"
+                                                 R"( {"time": "07:30", "days": [9]},)"
+                                                 R"( {"time": "07:30", "label": "Still"}])"));
+    Rig rig(store);
+    rig.clocks.wall = at(7, 29, 59, 900);
+    run_in_steps(rig, 200, 16);
+    QVERIFY(rig.window.alarm_ringing());
+    QCOMPARE(rig.window.badge_text_for(TimeEngine::snapshot_of(rig.clocks.wall)),
+             QStringLiteral("⏰ 7:30 · Still"));
+    // The stored text is kept as it was: nothing of it is lost.
+    QCOMPARE(store.get(settings::alarms).count(QStringLiteral("Never")), 1);
 }
 
 VELVIX_TEST_MAIN(TestAlertCycle, QApplication)

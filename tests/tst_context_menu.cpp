@@ -183,6 +183,12 @@ private slots:
     void toggles_store_the_opposite_of_their_mark();
     void always_on_top_entry_switches_the_flag_and_keeps_the_window_shown_data();
     void always_on_top_entry_switches_the_flag_and_keeps_the_window_shown();
+    void window_layer_entries_exclude_each_other_data();
+    void window_layer_entries_exclude_each_other();
+    void tray_icon_shows_as_stored_data();
+    void tray_icon_shows_as_stored();
+    void clicks_pass_through_only_with_a_tray_data();
+    void clicks_pass_through_only_with_a_tray();
     void mode_entries_data();
     void mode_entries();
     void theme_entries_store_and_switch_mode_about_the_centre_data();
@@ -251,9 +257,13 @@ void TestContextMenu::entries_in_order() {
         seventh,
         QStringLiteral("Show Calendar Date"),
         QStringLiteral("Always on Top"),
+        QStringLiteral("⬇️ Keep Below Windows"),
+        QStringLiteral("👻 Let Clicks Pass Through"),
         QStringLiteral("Lock Position"),
         kSeparator,
         QStringLiteral("🔔 Interval Visual Alerts (:00 & :30)"),
+        QStringLiteral("🔔 Hourly Chime"),
+        QStringLiteral("⏰ Alarms (none set)"),
         kSubMenuMark + kAlertStyles,
         QStringLiteral("🧪 Preview Active Alert Style"),
         kSeparator,
@@ -269,6 +279,7 @@ void TestContextMenu::entries_in_order() {
     QCOMPARE(outline(*menu), expected);
 
     const QStringList plain = {
+        QStringLiteral("⏰ Alarms (none set)"),
         QStringLiteral("🧪 Preview Active Alert Style"),
         QStringLiteral("⚙️ Settings & Customization..."),
         QStringLiteral("ℹ️ About Velvix..."),
@@ -296,8 +307,11 @@ void TestContextMenu::entries_in_order() {
         names << QStringLiteral("action_theme_analog_") + key;
     names << QStringLiteral("action_show_seconds") << seventh_name
           << QStringLiteral("action_show_date") << QStringLiteral("action_always_on_top")
+          << QStringLiteral("action_keep_below") << QStringLiteral("action_click_through")
           << QStringLiteral("action_locked_position")
-          << QStringLiteral("action_interval_flash_enabled") << kAlertStylesMenu;
+          << QStringLiteral("action_interval_flash_enabled")
+          << QStringLiteral("action_sound_hourly_chime") << QStringLiteral("action_alarms")
+          << kAlertStylesMenu;
     for (const auto& style : ALERT_STYLES)
         names << QStringLiteral("action_flash_style_") + style.first;
     names << QStringLiteral("action_preview_alert") << kGadgetSizeMenu
@@ -509,6 +523,12 @@ void TestContextMenu::toggles_store_the_opposite_of_their_mark_data() {
     QTest::newRow("24-hour on, unknown mode") << "action_use_24h_format"
                                               << "use_24h_format"
                                               << "bogus" << QByteArray("true") << true;
+    QTest::newRow("chime off") << "action_sound_hourly_chime"
+                               << "sound_hourly_chime"
+                               << "digital" << QByteArray("false") << false;
+    QTest::newRow("chime on") << "action_sound_hourly_chime"
+                              << "sound_hourly_chime"
+                              << "analog" << QByteArray("true") << true;
     QTest::newRow("date on") << "action_show_date"
                              << "show_date"
                              << "analog" << QByteArray("true") << true;
@@ -575,6 +595,118 @@ void TestContextMenu::always_on_top_entry_switches_the_flag_and_keeps_the_window
     QVERIFY(w.windowFlags().testFlag(Qt::FramelessWindowHint));
     QVERIFY(w.isVisible());
     QCOMPARE(w.geometry(), geometry);
+}
+
+void TestContextMenu::window_layer_entries_exclude_each_other_data() {
+    QTest::addColumn<bool>("on_top");
+    QTest::addColumn<bool>("below");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("on_top_after");
+    QTest::addColumn<bool>("below_after");
+    QTest::addColumn<Qt::WindowFlags>("layer_after");
+
+    QTest::newRow("below clears on top") << true << false << "action_keep_below" << false << true
+                                         << Qt::WindowFlags(Qt::WindowStaysOnBottomHint);
+    QTest::newRow("on top clears below") << false << true << "action_always_on_top" << true << false
+                                         << Qt::WindowFlags(Qt::WindowStaysOnTopHint);
+    QTest::newRow("below off leaves neither")
+        << false << true << "action_keep_below" << false << false << Qt::WindowFlags();
+    // A hand-edited file with both: below wins, and the on-top entry shows unticked.
+    QTest::newRow("both stored, on top ticked")
+        << true << true << "action_always_on_top" << true << false
+        << Qt::WindowFlags(Qt::WindowStaysOnTopHint);
+}
+
+void TestContextMenu::window_layer_entries_exclude_each_other() {
+    QFETCH(bool, on_top);
+    QFETCH(bool, below);
+    QFETCH(QString, entry);
+    QFETCH(bool, on_top_after);
+    QFETCH(bool, below_after);
+    QFETCH(Qt::WindowFlags, layer_after);
+
+    SettingsManager store;
+    store.set_held(settings::always_on_top, on_top);
+    store.set_held(settings::keep_below, below);
+    WatchWindow w(store);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const Qt::WindowFlags layers = Qt::WindowStaysOnTopHint | Qt::WindowStaysOnBottomHint;
+    QCOMPARE(w.windowFlags() & layers,
+             below ? Qt::WindowFlags(Qt::WindowStaysOnBottomHint)
+                   : (on_top ? Qt::WindowFlags(Qt::WindowStaysOnTopHint) : Qt::WindowFlags()));
+    const std::unique_ptr<QMenu> menu = w._build_context_menu();
+    QCOMPARE(named(*menu, QStringLiteral("action_always_on_top"))->isChecked(), on_top && !below);
+    QCOMPARE(named(*menu, QStringLiteral("action_keep_below"))->isChecked(), below);
+
+    named(*menu, entry)->trigger();
+    QCOMPARE(store.get(settings::always_on_top), on_top_after);
+    QCOMPARE(store.get(settings::keep_below), below_after);
+    QCOMPARE(w.windowFlags() & layers, layer_after);
+    QVERIFY(w.isVisible());
+}
+
+void TestContextMenu::tray_icon_shows_as_stored_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("click_through");
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("default") << QByteArray() << false << true << true;
+    QTest::newRow("off") << QByteArray("false") << false << true << false;
+    QTest::newRow("off as 0") << QByteArray("0") << false << true << false;
+    // A word the store cannot tell keeps the default rather than losing the icon.
+    QTest::newRow("hand-edited maybe") << QByteArray("\"maybe\"") << false << true << true;
+    // Letting clicks through needs the icon to come back by.
+    QTest::newRow("off, clicks let through") << QByteArray("false") << true << true << true;
+    QTest::newRow("no tray") << QByteArray("true") << false << false << false;
+}
+
+void TestContextMenu::tray_icon_shows_as_stored() {
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, click_through);
+    QFETCH(bool, tray);
+    QFETCH(bool, shown);
+
+    SettingsManager store;
+    if (!stored.isEmpty())
+        store.set_held(settings::tray_icon, Json::parse(stored.toStdString()));
+    store.set_held(settings::click_through, click_through);
+    WatchWindow w(store);
+    w.set_tray_check([tray] { return tray; });
+    w.apply_stored_settings();
+    QCOMPARE(w.tray_shown(), shown);
+}
+
+void TestContextMenu::clicks_pass_through_only_with_a_tray_data() {
+    QTest::addColumn<bool>("tray");
+    QTest::newRow("no tray") << false;
+    QTest::newRow("a tray") << true;
+}
+
+void TestContextMenu::clicks_pass_through_only_with_a_tray() {
+    QFETCH(bool, tray);
+
+    SettingsManager store;
+    WatchWindow w(store);
+    w.set_tray_check([tray] { return tray; });
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const std::unique_ptr<QMenu> menu = w._build_context_menu();
+    QAction* through = named(*menu, QStringLiteral("action_click_through"));
+    QCOMPARE(through->isEnabled(), tray);
+    QCOMPARE(through->toolTip().startsWith(QStringLiteral("No system tray")), !tray);
+
+    // A stored choice takes effect only where a tray can bring the gadget back: without one
+    // the entry cannot be chosen, but a file may hold the choice.
+    if (tray)
+        through->trigger();
+    else
+        w._toggle_click_through(true);
+    QVERIFY(store.get(settings::click_through));
+    QCOMPARE(w.clicks_pass_through(), tray);
+    QCOMPARE(w.windowFlags().testFlag(Qt::WindowTransparentForInput), tray);
+    QVERIFY(w.isVisible());
 }
 
 void TestContextMenu::mode_entries_data() {

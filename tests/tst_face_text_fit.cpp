@@ -3,6 +3,7 @@
 #include "velvix/alerts/alert_geometry.h"
 #include "velvix/alerts/alert_styles.h"
 #include "velvix/alerts/badge_font.h"
+#include "velvix/core/date_names.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/faces/analog_geometry.h"
 #include "velvix/faces/digital_renderer.h"
@@ -12,11 +13,15 @@
 #include "velvix/themes/digital_themes.h"
 #include "velvix/window/watch_window.h"
 
+#include <QDate>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineF>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -118,6 +123,81 @@ QFont sized(const QString& family, qreal points, QFont::Weight weight) {
     return font;
 }
 
+// The header tag may outgrow its half-width box (it is drawn unclipped), but not the card, and
+// it stays clear of the rest; nor does any other text reach the card's edge.
+void verify_on_the_card(const QList<Ink>& inks, const DigitalTheme& theme,
+                        const DigitalLayout& layout, QSize size) {
+    const Ink header = ink_of(u"header"_s, digital_header_text(theme.name),
+                              sized(theme.font_family, layout.header_point_size, QFont::Bold),
+                              layout.header, Qt::AlignLeft | Qt::AlignVCenter, size);
+    const QRect inner = layout.card
+                            .adjusted(theme.border_width + 2, theme.border_width + 2,
+                                      -theme.border_width - 2, -theme.border_width - 2)
+                            .toAlignedRect();
+    for (const Ink& ink : inks + QList<Ink>{header}) {
+        QVERIFY2(inner.contains(ink.rect), qPrintable(ink.what + u" reaches the card's edge"_s));
+        if (ink.what != header.what)
+            QVERIFY2(!ink.rect.adjusted(-1, -1, 1, 1).intersects(header.rect),
+                     qPrintable(ink.what + u" touches the header"_s));
+    }
+}
+
+// The footer's two texts as the layout draws them.
+QList<Ink> footer_inks(const DigitalFooterLayout& footer, QSize size) {
+    return {
+        ink_of(u"date \""_s + footer.date_text + u'"', footer.date_text, footer.date_font,
+               footer.date_box, Qt::AlignLeft | Qt::AlignVCenter, size),
+        ink_of(u"weekday \""_s + footer.day_text + u'"', footer.day_text, footer.day_font,
+               footer.day_box, Qt::AlignRight | Qt::AlignVCenter, size),
+    };
+}
+
+// The languages whose longest names the footer must show whole at every size, each with what
+// it needs to be drawn.
+struct Language {
+    const char* locale;
+    // A font family that has the script, from a Debian package.
+    QFontDatabase::WritingSystem script;
+    const char* font_package;
+};
+
+constexpr Language kLanguages[] = {
+    {"de_DE", QFontDatabase::Latin, "fonts-noto-core"},
+    {"fi_FI", QFontDatabase::Latin, "fonts-noto-core"},
+    {"ru_RU", QFontDatabase::Cyrillic, "fonts-noto-core"},
+    {"el_GR", QFontDatabase::Greek, "fonts-noto-core"},
+    {"ja_JP", QFontDatabase::Japanese, "fonts-vlgothic"},
+};
+
+// Every day of a year, for the widest and the longest of a language's names.
+QList<TimeSnapshot> days_of_2026() {
+    QList<TimeSnapshot> days;
+    for (QDate d(2026, 1, 1); d.year() == 2026; d = d.addDays(1))
+        days.append(TimeEngine::snapshot_at(d.year(), d.month(), d.day(), 10, 58, 8));
+    return days;
+}
+
+enum class Longest { ByAdvance, ByCharacters };
+
+// The day whose text `text_of` makes longest: widest in `font`, or of the most characters
+// (the wider of those).
+template <typename TextOf>
+TimeSnapshot longest_day(const QList<TimeSnapshot>& days, const QFont& font, Longest by,
+                         TextOf text_of) {
+    const QFontMetricsF metrics(font);
+    const auto longer = [&](const QString& a, const QString& b) {
+        if (by == Longest::ByCharacters && a.size() != b.size())
+            return a.size() > b.size();
+        return metrics.horizontalAdvance(a) > metrics.horizontalAdvance(b);
+    };
+    TimeSnapshot found = days.first();
+    for (const TimeSnapshot& day : days) {
+        if (longer(text_of(day), text_of(found)))
+            found = day;
+    }
+    return found;
+}
+
 QImage render(const DigitalTheme& theme, const QRectF& rect, const TimeSnapshot& snapshot) {
     QImage face(rect.size().toSize(), QImage::Format_ARGB32_Premultiplied);
     face.fill(Qt::transparent);
@@ -173,6 +253,10 @@ private slots:
     void fitted_time_size();
     void digital_texts_data();
     void digital_texts();
+    void localized_digital_texts_data();
+    void localized_digital_texts();
+    void footer_fitting_data();
+    void footer_fitting();
     void analog_texts_data();
     void analog_texts();
     void badge_texts_data();
@@ -276,21 +360,187 @@ void TestFaceTextFit::digital_texts() {
                Qt::AlignRight | Qt::AlignVCenter, size),
     };
     verify_apart_and_inside(inks);
-    // The header tag may outgrow its half-width box (it is drawn unclipped), but not the card,
-    // and it stays clear of the rest.
-    const Ink header = ink_of(u"header"_s, digital_header_text(theme.name),
-                              sized(theme.font_family, layout.header_point_size, QFont::Bold),
-                              layout.header, left, size);
-    const QRect inner = layout.card
-                            .adjusted(theme.border_width + 2, theme.border_width + 2,
-                                      -theme.border_width - 2, -theme.border_width - 2)
-                            .toAlignedRect();
-    for (const Ink& ink : inks + QList<Ink>{header}) {
-        QVERIFY2(inner.contains(ink.rect), qPrintable(ink.what + u" reaches the card's edge"_s));
-        if (ink.what != header.what)
-            QVERIFY2(!ink.rect.adjusted(-1, -1, 1, 1).intersects(header.rect),
-                     qPrintable(ink.what + u" touches the header"_s));
+    verify_on_the_card(inks, theme, layout, size);
+
+    // English is drawn as it always was: whole, at the footer's own size, in its own boxes.
+    const DigitalFooterLayout footer =
+        digital_footer_layout(rect, theme.font_family, strings.date, strings.day);
+    QCOMPARE(footer.date_text, u"📅 "_s + strings.date);
+    QCOMPARE(footer.day_text, strings.day);
+    QCOMPARE(footer.date_font.pointSizeF(), layout.footer_point_size);
+    QCOMPARE(footer.day_font.pointSizeF(), layout.footer_point_size);
+    QCOMPARE(footer.date_box, layout.date);
+    QCOMPARE(footer.day_box, layout.day);
+}
+
+void TestFaceTextFit::localized_digital_texts_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<TimeSnapshot>("date_at");
+    QTest::addColumn<TimeSnapshot>("day_at");
+
+    const QList<TimeSnapshot> days = days_of_2026();
+    for (const Language& language : kLanguages) {
+        const DateNames names{QLocale(QString::fromLatin1(language.locale))};
+        const auto date_of = [&](const TimeSnapshot& s) {
+            return names.date_text(s);
+        };
+        const auto day_of = [&](const TimeSnapshot& s) {
+            return names.weekday_text(s);
+        };
+        for (const auto& [key, theme] : DIGITAL_THEMES) {
+            for (const double scale : kPresets) {
+                const QSize size = window_size_for(FaceKind::Digital, scale);
+                const DigitalLayout layout = digital_layout(QRectF(QPointF(0, 0), QSizeF(size)));
+                const QFont font =
+                    sized(theme.font_family, layout.footer_point_size, QFont::DemiBold);
+                for (const Longest by : {Longest::ByAdvance, Longest::ByCharacters}) {
+                    QTest::addRow("%s, %d%%, %s, %s", qPrintable(key), int(scale * 100 + 0.5),
+                                  language.locale, by == Longest::ByAdvance ? "widest" : "longest")
+                        << key << scale << QString::fromLatin1(language.locale)
+                        << longest_day(days, font, by, date_of)
+                        << longest_day(days, font, by, day_of);
+                }
+            }
+        }
     }
+}
+
+// The longest date and weekday of each language, whole, inside their boxes, apart from each
+// other, the time and the header, as the face paints them.
+void TestFaceTextFit::localized_digital_texts() {
+    QFETCH(QString, key);
+    QFETCH(double, scale);
+    QFETCH(QString, locale);
+    QFETCH(TimeSnapshot, date_at);
+    QFETCH(TimeSnapshot, day_at);
+    for (const Language& language : kLanguages) {
+        if (locale == QLatin1String(language.locale) &&
+            QFontDatabase::families(language.script).isEmpty())
+            QFAIL(qPrintable(u"no font for "_s + locale + u" is installed: the Debian package "_s +
+                             QLatin1String(language.font_package) + u" has one"_s));
+    }
+    const DigitalTheme& theme = get_digital_theme(key);
+    const QSize size = window_size_for(FaceKind::Digital, scale);
+    const QRectF rect(QPointF(0, 0), QSizeF(size));
+    const DigitalLayout layout = digital_layout(rect);
+    const DateNames names{QLocale(locale)};
+    const QString date = names.date_text(date_at);
+    const QString day = names.weekday_text(day_at);
+    QVERIFY(!date.isEmpty() && !day.isEmpty());
+
+    const DigitalFooterLayout footer = digital_footer_layout(rect, theme.font_family, date, day);
+    QCOMPARE(footer.date_text, u"📅 "_s + date);
+    QCOMPARE(footer.day_text, day);
+
+    const DigitalStrings strings = TimeEngine::get_digital_strings(date_at, names, false, true);
+    const DigitalTimeLayout time =
+        digital_time_layout(rect, theme.font_family, strings.time, strings.ampm);
+    QVERIFY2(time.ampm.has_value(), "the marker has no room");
+    constexpr int left = Qt::AlignLeft | Qt::AlignVCenter;
+    const QList<Ink> inks =
+        QList<Ink>{
+            ink_of(u"time"_s, strings.time, time.font, time.box, left, size),
+            ink_of(u"AM/PM"_s, strings.ampm,
+                   sized(theme.font_family, layout.ampm_point_size, QFont::Black), *time.ampm, left,
+                   size),
+        } +
+        footer_inks(footer, size);
+    verify_apart_and_inside(inks);
+    verify_on_the_card(inks, theme, layout, size);
+
+    // The face paints the footer as its layout says, in the language's names.
+    const auto footer_of = [&](const DateNames& language) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        DigitalRenderer::render_over_time(painter, rect, date_at, theme, true, true, language);
+        return image;
+    };
+    QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+        const DigitalFooterLayout drawn =
+            digital_footer_layout(rect, theme.font_family, strings.date, strings.day);
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        painter.setFont(drawn.date_font);
+        painter.setPen(QColor(theme.text_date_color));
+        painter.drawText(drawn.date_box, left, drawn.date_text);
+        painter.setFont(drawn.day_font);
+        painter.setPen(QColor(theme.text_day_color));
+        painter.drawText(drawn.day_box, Qt::AlignRight | Qt::AlignVCenter, drawn.day_text);
+    }
+    QVERIFY2(footer_of(names) == expected, "the footer is not drawn as its layout says");
+    QVERIFY2(footer_of(DateNames()) != expected, "the footer is drawn in English");
+}
+
+void TestFaceTextFit::footer_fitting_data() {
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("date_smaller");
+    QTest::addColumn<bool>("day_smaller");
+    QTest::addColumn<bool>("day_cut");
+
+    // Names from the toolkit's locale data that the footer's boxes cannot hold at its size, on
+    // the widest of the face's fonts. The longest of a month and a weekday of 2026, in capitals:
+    // Lakota's "WÍPAZUKȞA-WAŠTÉ WÍ 10, 2026" a little wider than the date's box; Ngiemboon's
+    // date and weekday both, the date also in the weekday's way; Makonde's weekday "LIDUVA
+    // LYANNYANO NA MAVILI" too wide even at the smallest size.
+    const struct {
+        const char* locale;
+        bool date_smaller;
+        bool day_smaller;
+        bool day_cut;
+    } cases[] = {
+        {"en_US", false, false, false},
+        {"lkt_US", true, false, false},
+        {"nnh_CM", true, true, false},
+        {"kde_TZ", false, true, true},
+    };
+    for (const auto& c : cases) {
+        for (const double scale : kPresets)
+            QTest::addRow("%s, %d%%", c.locale, int(scale * 100 + 0.5))
+                << scale << QString::fromLatin1(c.locale) << c.date_smaller << c.day_smaller
+                << c.day_cut;
+    }
+}
+
+// A name wider than its box is drawn smaller, down to the floor, then cut; each stays inside its
+// box and clear of the other.
+void TestFaceTextFit::footer_fitting() {
+    QFETCH(double, scale);
+    QFETCH(QString, locale);
+    QFETCH(bool, date_smaller);
+    QFETCH(bool, day_smaller);
+    QFETCH(bool, day_cut);
+    const DigitalTheme& theme = get_digital_theme(u"quorvane_corporate"_s);
+    const QSize size = window_size_for(FaceKind::Digital, scale);
+    const QRectF rect(QPointF(0, 0), QSizeF(size));
+    const DigitalLayout layout = digital_layout(rect);
+    const QFont font = sized(theme.font_family, layout.footer_point_size, QFont::DemiBold);
+    const DateNames names{QLocale(locale)};
+    const QList<TimeSnapshot> days = days_of_2026();
+    const QString date = names.date_text(
+        longest_day(days, font, Longest::ByAdvance, [&](auto& s) { return names.date_text(s); }));
+    const QString day = names.weekday_text(longest_day(
+        days, font, Longest::ByAdvance, [&](auto& s) { return names.weekday_text(s); }));
+
+    const DigitalFooterLayout footer = digital_footer_layout(rect, theme.font_family, date, day);
+    const qreal full = layout.footer_point_size;
+    QCOMPARE(footer.date_font.pointSizeF() < full, date_smaller);
+    QCOMPARE(footer.day_font.pointSizeF() < full, day_smaller);
+    QVERIFY(footer.date_font.pointSizeF() >= 0.75 * full - 1e-9);
+    QVERIFY(footer.day_font.pointSizeF() >= 0.75 * full - 1e-9);
+    QCOMPARE(footer.date_text, u"📅 "_s + date);
+    QCOMPARE(footer.day_text != day, day_cut);
+    if (day_cut) {
+        QVERIFY2(footer.day_text.endsWith(u'…'), qPrintable(footer.day_text));
+        QCOMPARE(footer.day_font.pointSizeF(), 0.75 * full);
+    }
+    verify_apart_and_inside(footer_inks(footer, size));
 }
 
 void TestFaceTextFit::analog_texts_data() {

@@ -140,7 +140,7 @@ void TestMenuEmoji::menu_entries_carry_their_emoji_as_icons() {
         QCOMPARE(action->icon().isNull(), split.emoji.isEmpty());
         with_emoji += split.emoji.isEmpty() ? 0 : 1;
     }
-    QCOMPARE(with_emoji, 14);
+    QCOMPARE(with_emoji, 18);
 }
 
 VELVIX_TEST_MAIN(TestMenuEmoji, QApplication)

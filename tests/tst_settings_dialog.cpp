@@ -3,6 +3,7 @@
 #include "support/test_home.h"
 
 #include "velvix/alerts/alert_styles.h"
+#include "velvix/core/alarm_list.h"
 #include "velvix/core/asset_paths.h"
 #include "velvix/core/face_kind.h"
 #include "velvix/core/identity.h"
@@ -20,13 +21,17 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cerrno>
@@ -189,6 +194,11 @@ private slots:
     void slider_round_trip_data();
     void slider_round_trip();
     void apply_writes_twenty_keys_in_one_update();
+    void chime_controls_store_a_whole_volume_data();
+    void chime_controls_store_a_whole_volume();
+    void window_layer_boxes_exclude_each_other();
+    void alarms_page_edits_the_stored_list();
+    void alarms_page_keeps_what_it_could_not_read();
     void apply_reshapes_the_window_at_once_data();
     void apply_reshapes_the_window_at_once();
     void opacity_reaches_the_window_at_once();
@@ -249,11 +259,20 @@ void TestSettingsDialog::window_tabs_and_header_texts() {
     // Tab bars hide a single ampersand as a shortcut marker, so the shown text needs it doubled.
     auto* tabs = control<QTabWidget>(dialog, "tabs");
     QVERIFY(tabs);
-    QCOMPARE(tabs->count(), 4);
+    QCOMPARE(tabs->count(), 5);
     QCOMPARE(tabs->tabText(0), QStringLiteral("🎨 Mode && Themes"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("⏰ Time && Format"));
     QCOMPARE(tabs->tabText(2), QStringLiteral("🔔 Visual Alerts"));
     QCOMPARE(tabs->tabText(3), QStringLiteral("🖥️ Gadget Window"));
+    QCOMPARE(tabs->tabText(4), QStringLiteral("⏰ Alarms"));
+    // Every tab shows at once, without scroll buttons hiding the last.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QTabBar* bar = tabs->tabBar();
+    QVERIFY2(bar->tabRect(bar->count() - 1).right() < tabs->width(),
+             qPrintable(QStringLiteral("the tabs need %1 of %2")
+                            .arg(bar->tabRect(bar->count() - 1).right())
+                            .arg(tabs->width())));
 
     auto* icon = control<QLabel>(dialog, "header_icon");
     QVERIFY(icon);
@@ -615,6 +634,107 @@ void TestSettingsDialog::slider_round_trip() {
     const Json in_file = read_settings_file()[key.toStdString()];
     QVERIFY(in_file.is_number_float());
     COMPARE_JSON(in_file, Json(value));
+}
+
+void TestSettingsDialog::chime_controls_store_a_whole_volume_data() {
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("silent") << 0 << QStringLiteral("0%");
+    QTest::newRow("85") << 85 << QStringLiteral("85%");
+    QTest::newRow("full") << 100 << QStringLiteral("100%");
+}
+
+void TestSettingsDialog::chime_controls_store_a_whole_volume() {
+    QFETCH(int, position);
+    QFETCH(QString, text);
+
+    SettingsManager store;
+    SettingsDialog dialog(store, DialogImages{});
+    auto* slider = control<QSlider>(dialog, "slider_chime_volume");
+    QCOMPARE(slider->value(), 60);
+    QCOMPARE(control<QLabel>(dialog, "lbl_chime_volume_val")->text(), QStringLiteral("60%"));
+    auto* chime = control<QCheckBox>(dialog, "chk_hourly_chime");
+    QVERIFY(!chime->isChecked());
+    chime->setChecked(true);
+    slider->setValue(position);
+    QCOMPARE(control<QLabel>(dialog, "lbl_chime_volume_val")->text(), text);
+
+    apply(dialog);
+    QVERIFY(store.get(settings::sound_hourly_chime));
+    const Json in_file = read_settings_file()["chime_volume"];
+    QVERIFY2(in_file.is_number_integer(), in_file.dump().c_str());
+    COMPARE_JSON(in_file, Json(position));
+    COMPARE_JSON(read_settings_file()["sound_hourly_chime"], Json(true));
+}
+
+void TestSettingsDialog::window_layer_boxes_exclude_each_other() {
+    SettingsManager store;
+    SettingsDialog dialog(store, DialogImages{});
+    auto* on_top = control<QCheckBox>(dialog, "chk_always_on_top");
+    auto* below = control<QCheckBox>(dialog, "chk_keep_below");
+    QVERIFY(on_top->isChecked());
+    below->setChecked(true);
+    QVERIFY(!on_top->isChecked());
+    on_top->setChecked(true);
+    QVERIFY(!below->isChecked());
+    apply(dialog);
+    QVERIFY(store.get(settings::always_on_top));
+    QVERIFY(!store.get(settings::keep_below));
+
+    // No tray runs here: nothing could reach a gadget that took no clicks.
+    auto* through = control<QCheckBox>(dialog, "chk_click_through");
+    QVERIFY(!through->isEnabled());
+    QVERIFY(through->toolTip().startsWith(QStringLiteral("No system tray")));
+}
+
+void TestSettingsDialog::alarms_page_edits_the_stored_list() {
+    SettingsManager store;
+    store.set(settings::alarms,
+              QStringLiteral(R"([{"time":"06:45","days":[6,7],"label":"Run","enabled":true}])"));
+    SettingsDialog dialog(store, DialogImages{});
+    QCOMPARE(control<QTimeEdit>(dialog, "time_alarm_0")->time(), QTime(6, 45));
+    QVERIFY(control<QToolButton>(dialog, "btn_alarm_day_0_6")->isChecked());
+    QVERIFY(!control<QToolButton>(dialog, "btn_alarm_day_0_1")->isChecked());
+    QCOMPARE(control<QLineEdit>(dialog, "edit_alarm_label_0")->text(), QStringLiteral("Run"));
+    QVERIFY(!dialog.has_unapplied_changes());
+
+    // A second alarm, an hour after the first, set to weekdays with a label; the first off.
+    click(dialog, QStringLiteral("➕ Add Alarm"));
+    QVERIFY(dialog.has_unapplied_changes());
+    QCOMPARE(control<QTimeEdit>(dialog, "time_alarm_1")->time(), QTime(7, 45));
+    control<QTimeEdit>(dialog, "time_alarm_1")->setTime(QTime(7, 30));
+    for (int day = 1; day <= 5; ++day)
+        control<QToolButton>(dialog,
+                             QStringLiteral("btn_alarm_day_1_%1").arg(day).toLatin1().constData())
+            ->setChecked(true);
+    QTest::keyClicks(control<QLineEdit>(dialog, "edit_alarm_label_1"), QStringLiteral("Stand-up"));
+    control<QCheckBox>(dialog, "chk_alarm_enabled_0")->setChecked(false);
+    apply(dialog);
+    QCOMPARE(store.get(settings::alarms),
+             QStringLiteral(
+                 R"([{"time":"06:45","days":[6,7],"label":"Run","enabled":false},)"
+                 R"({"time":"07:30","days":[1,2,3,4,5],"label":"Stand-up","enabled":true}])"));
+
+    // Deleting the first leaves the second, renamed as the first row.
+    control<QToolButton>(dialog, "btn_remove_alarm_0")->click();
+    QCOMPARE(control<QLineEdit>(dialog, "edit_alarm_label_0")->text(), QStringLiteral("Stand-up"));
+    apply(dialog);
+    QCOMPARE(parse_alarms(store.get(settings::alarms)).alarms.size(), 1);
+    QCOMPARE(parse_alarms(store.get(settings::alarms)).alarms.first().label,
+             QStringLiteral("Stand-up"));
+}
+
+void TestSettingsDialog::alarms_page_keeps_what_it_could_not_read() {
+    const QString stored = QStringLiteral(R"([{"time":"31:00"},{"time":"08:00","label":"Ok"}])");
+    SettingsManager store;
+    store.set(settings::alarms, stored);
+    SettingsDialog dialog(store, DialogImages{});
+    QCOMPARE(control<QLineEdit>(dialog, "edit_alarm_label_0")->text(), QStringLiteral("Ok"));
+    QVERIFY(dialog.findChild<QWidget*>(QStringLiteral("alarm_row_1")) == nullptr);
+    // Applying other choices leaves the alarms' text as it was, the entry it skipped included.
+    control<QCheckBox>(dialog, "chk_24h")->setChecked(true);
+    apply(dialog);
+    QCOMPARE(store.get(settings::alarms), stored);
 }
 
 void TestSettingsDialog::apply_writes_twenty_keys_in_one_update() {

@@ -79,6 +79,8 @@ private slots:
     void runtime_folder_is_private_or_none_data();
     void runtime_folder_is_private_or_none();
     void a_show_request_is_answered();
+    void a_request_asks_for_what_it_names_data();
+    void a_request_asks_for_what_it_names();
     void a_line_longer_than_a_request_closes_the_connection();
     void an_idle_connection_is_closed();
     void only_a_few_connections_are_open_at_once();
@@ -178,6 +180,61 @@ void TestSingleInstance::a_show_request_is_answered() {
     QTRY_VERIFY(peer->canReadLine());
     QCOMPARE(peer->readLine(), QByteArray("shown\n"));
     QCOMPARE(shown.count(), 1);
+}
+
+void TestSingleInstance::a_request_asks_for_what_it_names_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<bool>("reset_position");
+    QTest::addColumn<bool>("studio");
+
+    QTest::newRow("show") << QByteArray("show\n") << true << false << false;
+    QTest::newRow("and reset") << QByteArray("show reset-position\n") << true << true << false;
+    QTest::newRow("and the studio") << QByteArray("show settings\n") << true << false << true;
+    QTest::newRow("both") << QByteArray("show reset-position settings\n") << true << true << true;
+    QTest::newRow("both, the other way round")
+        << QByteArray("show settings reset-position\n") << true << true << true;
+    QTest::newRow("a word twice") << QByteArray("show settings settings\n") << false << false
+                                  << false;
+    QTest::newRow("an unknown word") << QByteArray("show colours\n") << false << false << false;
+    QTest::newRow("without show") << QByteArray("settings\n") << false << false << false;
+    QTest::newRow("two spaces") << QByteArray("show  settings\n") << false << false << false;
+    QTest::newRow("a trailing space") << QByteArray("show \n") << false << false << false;
+    QTest::newRow("the answer") << QByteArray("shown\n") << false << false << false;
+}
+
+// Whatever else a start asks, the gadget shows itself, after it has gone to its place.
+void TestSingleInstance::a_request_asks_for_what_it_names() {
+    QFETCH(QByteArray, line);
+    QFETCH(bool, taken);
+    QFETCH(bool, reset_position);
+    QFETCH(bool, studio);
+
+    Listening gadget;
+    QVERIFY(gadget.first());
+    QStringList heard;
+    const auto note = [&heard](const char* what) {
+        return [&heard, what] {
+            heard << QString::fromLatin1(what);
+        };
+    };
+    connect(&gadget.instance(), &SingleInstance::reset_position_requested, this, note("reset"));
+    connect(&gadget.instance(), &SingleInstance::studio_requested, this, note("studio"));
+    connect(&gadget.instance(), &SingleInstance::show_requested, this, note("show"));
+    const auto peer = gadget.peer();
+    QVERIFY(peer);
+    peer->write(line);
+    QTRY_VERIFY(peer->canReadLine() || closed(*peer));
+
+    QStringList expected;
+    if (reset_position)
+        expected << QStringLiteral("reset");
+    if (studio)
+        expected << QStringLiteral("studio");
+    if (taken)
+        expected << QStringLiteral("show");
+    QCOMPARE(peer->readLine(), taken ? QByteArray("shown\n") : QByteArray());
+    QCOMPARE(heard, expected);
 }
 
 // A peer that never ends its line is not buffered without limit: past the longest request the

@@ -39,6 +39,8 @@ private slots:
     void off_screen_windows_come_onto_the_nearest_screen();
     void a_dragged_window_snaps_to_the_edges_data();
     void a_dragged_window_snaps_to_the_edges();
+    void default_place_is_the_first_start_place_on_the_primary_screen_data();
+    void default_place_is_the_first_start_place_on_the_primary_screen();
 };
 
 void TestWindowPlacement::scale_is_kept_to_the_writers_range_data() {
@@ -248,6 +250,33 @@ void TestWindowPlacement::a_dragged_window_snaps_to_the_edges() {
     QFETCH(QPoint, shown_at);
     const QSize card(340, 140);
     QCOMPARE(snapped_to_edges(QRect(dragged_to, card), areas, DRAG_SNAP_REACH_PX), shown_at);
+}
+
+void TestWindowPlacement::default_place_is_the_first_start_place_on_the_primary_screen_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("primary");
+    QTest::addColumn<QPoint>("place");
+
+    const QSize card(340, 140);
+    QTest::newRow("primary at the origin") << card << QRect(0, 0, 1600, 870) << QPoint(100, 100);
+    QTest::newRow("dial at 1.25") << QSize(325, 325) << QRect(0, 0, 1600, 870) << QPoint(100, 100);
+    QTest::newRow("primary right of another screen")
+        << card << QRect(1600, 0, 1024, 768) << QPoint(1600, 100);
+    QTest::newRow("primary below another") << card << QRect(0, 900, 1920, 1040) << QPoint(100, 900);
+    QTest::newRow("primary left of the origin")
+        << card << QRect(-1280, 0, 1280, 1024) << QPoint(-340, 100);
+    QTest::newRow("a small primary") << card << QRect(0, 0, 400, 200) << QPoint(60, 60);
+    QTest::newRow("primary narrower than the window")
+        << card << QRect(0, 0, 300, 600) << QPoint(0, 100);
+    QTest::newRow("no screen") << card << QRect() << QPoint(100, 100);
+}
+
+void TestWindowPlacement::default_place_is_the_first_start_place_on_the_primary_screen() {
+    QFETCH(QSize, size);
+    QFETCH(QRect, primary);
+    QFETCH(QPoint, place);
+
+    QCOMPARE(default_place(size, primary), place);
 }
 
 VELVIX_TEST_MAIN(TestWindowPlacement, QGuiApplication)

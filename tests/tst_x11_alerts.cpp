@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <limits>
 #include <nlohmann/json.hpp>
 
 using namespace velvix::test;
@@ -92,6 +93,39 @@ QList<QPoint> mint_pixels(const QImage& screen, const QRect& area) {
     return points;
 }
 
+QString describe(const QRectF& r);
+
+// Whether the badge's text on screen ends where the whole laid-out text ends: the mint pixels
+// clear of the outline's ring, whose right end is where the widest centred line ends (the
+// emoji at the start is not mint). Empty when it does; what was seen otherwise.
+QString text_mismatch(const QImage& screen, const QRect& window, const QRectF& expected,
+                      const velvix::BadgeLayout& layout) {
+    const double s = velvix::badge_scale(
+        QRectF(QPointF(0, 0), QSizeF(window.size())),
+        window.width() > window.height() ? velvix::FaceKind::Digital : velvix::FaceKind::Analog);
+    const double ring = layout.border_width + 2;
+    const double end = ring + layout.corner_radius / 2;
+    const QRectF interior = expected.adjusted(end, ring, -end, -ring);
+    QRect glyphs;
+    for (const QPoint& point : mint_pixels(screen, window))
+        if (interior.contains(QPointF(point) + QPointF(0.5, 0.5)))
+            glyphs |= QRect(point, QSize(1, 1));
+    if (glyphs.isEmpty())
+        return QStringLiteral("no text in the badge");
+    const QFontMetricsF metrics(velvix::badge_font(layout.point_size));
+    double widest = 0;
+    for (const QString& line : layout.lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const double line_end = expected.center().x() + widest / 2;
+    if (std::abs(glyphs.right() + 1 - line_end) > 3.0 * s)
+        return QStringLiteral("the text ends at %1, the whole line at %2")
+            .arg(glyphs.right() + 1)
+            .arg(line_end);
+    if (glyphs.height() < 0.6 * layout.lines.size() * metrics.height())
+        return QStringLiteral("%1 lines in %2 rows").arg(layout.lines.size()).arg(glyphs.height());
+    return {};
+}
+
 QString describe(const QRectF& r) {
     return QStringLiteral("(%1, %2, %3 x %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
@@ -108,6 +142,7 @@ private slots:
     void hourly_switch_resizes_and_stores_the_mode();
     void badge_grows_with_the_gadget_and_holds_its_text_data();
     void badge_grows_with_the_gadget_and_holds_its_text();
+    void alarm_rings_with_its_label_until_clicked();
 
 private:
     X11Session m_session;
@@ -285,30 +320,66 @@ void TestX11Alerts::badge_grows_with_the_gadget_and_holds_its_text() {
                  std::abs(outline.right() + 1 - expected.right()) <= reach,
              qPrintable(seen));
 
-    // The text: the mint pixels clear of the outline's ring. Its right end is where the whole
-    // centred line ends, so nothing was cut; the emoji at its start is not mint.
-    const double ring = layout.border_width + 2;
-    const double end = ring + layout.corner_radius / 2;
-    const QRectF interior = expected.adjusted(end, ring, -end, -ring);
-    QRect glyphs;
-    for (const QPoint& point : mint_pixels(best, window))
-        if (interior.contains(QPointF(point) + QPointF(0.5, 0.5)))
-            glyphs |= QRect(point, QSize(1, 1));
-    QVERIFY2(!glyphs.isEmpty(), qPrintable(seen));
-    const QFontMetricsF metrics(velvix::badge_font(layout.point_size));
-    double widest = 0;
-    for (const QString& line : layout.lines)
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    const double line_end = expected.center().x() + widest / 2;
-    QVERIFY2(std::abs(glyphs.right() + 1 - line_end) <= 3.0 * s,
-             qPrintable(QStringLiteral("the text ends at %1, the whole line at %2; ")
-                            .arg(glyphs.right() + 1)
-                            .arg(line_end) +
-                        seen));
-    QVERIFY2(
-        glyphs.height() >= 0.6 * layout.lines.size() * metrics.height(),
-        qPrintable(
-            QStringLiteral("%1 lines in %2 rows").arg(layout.lines.size()).arg(glyphs.height())));
+    const QString text_seen = text_mismatch(best, window, expected, layout);
+    QVERIFY2(text_seen.isEmpty(), qPrintable(text_seen + QStringLiteral("; ") + seen));
+}
+
+void TestX11Alerts::alarm_rings_with_its_label_until_clicked() {
+    const QRect window(QPoint(40, 40), velvix::window_size_for(velvix::FaceKind::Digital, 1.0));
+    GadgetHome home;
+    // The half-hour and hour marks stay quiet, so that only the alarm shows a badge.
+    VERIFY_OK(home.write_native_store(
+        "[General]\nmode=digital\nwindow_x=40\nwindow_y=40\ninterval_flash_enabled=false\n"
+        "flash_style=breathing_halo\nflash_color=emerald_glow\n"
+        "alarms=\"[{\\\"time\\\": \\\"15:00\\\", \\\"label\\\": \\\"Stand-up\\\"}]\"\n"));
+    GadgetProcess gadget(m_session, home, kBinary);
+    const FakeWallClock clock;
+    VERIFY_OK(start_before_the_hour(gadget, clock));
+    const auto geometry = m_session.wait_for_geometry(gadget.window(), window);
+    VERIFY_OK(geometry);
+    QVERIFY2(mint_pixels(*m_session.screenshot(), window).isEmpty(), "a badge before the alarm");
+    VERIFY_OK(clock.set(kBeforeTheHour));
+
+    const auto ringing = poll_until(
+        [&] { return m_session.screenshot(); },
+        [&](const QImage& screen) { return mint_pixels(screen, window).size() >= kBadgeThreshold; },
+        std::chrono::milliseconds(15000));
+    VERIFY_OK(ringing);
+    QVERIFY2(mint_pixels(*ringing, window).size() >= kBadgeThreshold,
+             qPrintable(QStringLiteral("the alarm never rang\n") + gadget.log()));
+    const auto rang_at = std::chrono::steady_clock::now();
+
+    // Its badge, with its label, holds at full strength on every frame past 5 s.
+    const velvix::BadgeLayout layout =
+        velvix::fitted_badge_layout(QRectF(QPointF(0, 0), QSizeF(window.size())),
+                                    velvix::FaceKind::Digital, QStringLiteral("⏰ 3:00 · Stand-up"));
+    const QRectF expected = layout.box.translated(window.topLeft());
+    qsizetype least = std::numeric_limits<qsizetype>::max();
+    QImage last;
+    const auto held = poll_until([&] { return m_session.screenshot(); },
+                                 [&](const QImage& screen) {
+                                     least = std::min(least, mint_pixels(screen, window).size());
+                                     last = screen;
+                                     return std::chrono::steady_clock::now() - rang_at >=
+                                            std::chrono::milliseconds(5500);
+                                 },
+                                 std::chrono::milliseconds(8000));
+    VERIFY_OK(held);
+    QVERIFY2(least >= kBadgeThreshold,
+             qPrintable(QStringLiteral("the badge faded to %1 pixels while ringing").arg(least)));
+    const QString text_seen = text_mismatch(last, window, expected, layout);
+    QVERIFY2(text_seen.isEmpty(), qPrintable(text_seen));
+
+    // A click on the gadget dismisses it.
+    VERIFY_OK(m_session.move_pointer(window.center()));
+    VERIFY_OK(m_session.press(MouseButton::Left));
+    VERIFY_OK(m_session.release(MouseButton::Left));
+    const auto dismissed =
+        poll_until([&] { return m_session.screenshot(); },
+                   [&](const QImage& screen) { return mint_pixels(screen, window).isEmpty(); });
+    VERIFY_OK(dismissed);
+    QVERIFY2(mint_pixels(*dismissed, window).isEmpty(), "the alarm rings on after the click");
+    QCOMPARE(*m_session.client_geometry(gadget.window()), window);
 }
 
 VELVIX_TEST_MAIN(TestX11Alerts, QGuiApplication)

@@ -29,20 +29,6 @@ int badge_pixels(const QImage& screen, QPoint origin) {
     return count_pixels(screen, kBadgeRows.translated(origin), is_badge_orange);
 }
 
-// An edit of one line, written over the file in place as many editors do.
-Status edit_line(const QString& path, const QByteArray& from, const QByteArray& to) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return Status::fail(QStringLiteral("cannot open %1").arg(path));
-    QByteArray text = file.readAll();
-    if (!text.contains(from))
-        return Status::fail(QStringLiteral("%1 lacks %2").arg(path, QString::fromUtf8(from)));
-    text.replace(from, to);
-    if (!file.resize(0) || file.write(text) != text.size())
-        return Status::fail(QStringLiteral("cannot write %1").arg(path));
-    return Status::ok();
-}
-
 QStringList lines_of(const QString& text) {
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }

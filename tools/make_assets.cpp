@@ -1,13 +1,17 @@
 // Draws every picture Velvix ships from the gadget's own dial and the maker's dial motif, so
-// the artwork always matches the faces and can be regenerated after a design change.
+// the artwork always matches the faces and can be regenerated after a design change, and
+// synthesises its chime.
 //
 //   velvix_make_assets <output-root>
 //
 // Writes, below <output-root>:
 //   assets/velvix-icon.jpg, assets/velvix-icon.ico, assets/Velvix-logo.jpg,
-//   assets/QuorvaneLogo.png and packaging/icons/hicolor/<N>x<N>/apps/<app id>.png.
+//   assets/QuorvaneLogo.png, assets/chime.wav and
+//   packaging/icons/hicolor/<N>x<N>/apps/<app id>.png.
 // Run from the repository root with "." to refresh the committed files.
 
+#include "velvix/alerts/chime_synthesis.h"
+#include "velvix/core/little_endian.h"
 #include "velvix/core/platform_choice.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/faces/analog_renderer.h"
@@ -354,16 +358,6 @@ QImage maker_logo() {
     return image;
 }
 
-void append_le16(QByteArray& out, quint16 value) {
-    const quint16 le = qToLittleEndian(value);
-    out.append(reinterpret_cast<const char*>(&le), sizeof le);
-}
-
-void append_le32(QByteArray& out, quint32 value) {
-    const quint32 le = qToLittleEndian(value);
-    out.append(reinterpret_cast<const char*>(&le), sizeof le);
-}
-
 QByteArray png_bytes(const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -489,7 +483,8 @@ int run(const QString& root_path) {
         write_bytes(assets.filePath(QStringLiteral("velvix-icon.ico")), ico_bytes(ico_images)) &&
         write_image(assets.filePath(QStringLiteral("Velvix-logo.jpg")), product_logo(), "JPG",
                     JPEG_QUALITY) &&
-        write_image(assets.filePath(QStringLiteral("QuorvaneLogo.png")), maker_logo(), "PNG");
+        write_image(assets.filePath(QStringLiteral("QuorvaneLogo.png")), maker_logo(), "PNG") &&
+        write_bytes(assets.filePath(QStringLiteral("chime.wav")), synthesize_chime_wav());
     if (!assets_ok)
         return 1;
 
@@ -514,12 +509,13 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Draws the Velvix icon, the product logo and the maker's logo."));
+        QStringLiteral("Draws the Velvix icon, the product logo and the maker's logo, and "
+                       "synthesises the chime."));
     parser.addHelpOption();
     parser.addPositionalArgument(
         QStringLiteral("output-root"),
         QStringLiteral("Folder that receives assets/ and packaging/icons/ (the repository root "
-                       "to refresh the committed pictures)."));
+                       "to refresh the committed files)."));
     parser.process(app);
 
     const QStringList positional = parser.positionalArguments();

@@ -4,8 +4,8 @@
 //
 //   velvix_screenshots [output-folder]      (default: docs/images)
 //
-// Writes <output-folder>/menu.png, settings.png and about.png. The settings come from a fresh
-// temporary home, never from the user's own.
+// Writes <output-folder>/menu.png, settings.png, settings-alarms.png and about.png. The settings
+// come from a fresh temporary home, never from the user's own.
 
 #include "velvix/core/asset_paths.h"
 #include "velvix/core/platform_choice.h"
@@ -35,6 +35,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 namespace velvix {
 namespace {
@@ -184,6 +185,16 @@ int main(int argc, char** argv) {
     {
         SettingsDialog settings(store, &window);
         ok = save(dialog_picture(settings), folder, QStringLiteral("settings.png")) && ok;
+    }
+    {
+        // The alarms page with two alarms, one of them for weekdays, the other off.
+        store.preview(nlohmann::ordered_json{
+            {"alarms", R"([{"time":"07:30","days":[1,2,3,4,5],"label":"Stand-up","enabled":true},)"
+                       R"({"time":"09:00","days":[6,7],"label":"Weekend run","enabled":false}])"}});
+        SettingsDialog settings(store, &window);
+        settings.show_alarms();
+        ok = save(dialog_picture(settings), folder, QStringLiteral("settings-alarms.png")) && ok;
+        store.end_preview();
     }
     {
         AboutDialog about(&window);

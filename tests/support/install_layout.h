@@ -19,10 +19,9 @@ namespace velvix::test {
 inline const QString APP_ID = QStringLiteral("example.quorvane.Velvix");
 
 inline const QStringList ASSET_FILES = {
-    QStringLiteral("velvix-icon.jpg"),
-    QStringLiteral("velvix-icon.ico"),
-    QStringLiteral("Velvix-logo.jpg"),
-    QStringLiteral("QuorvaneLogo.png"),
+    QStringLiteral("velvix-icon.jpg"), QStringLiteral("velvix-icon.ico"),
+    QStringLiteral("Velvix-logo.jpg"), QStringLiteral("QuorvaneLogo.png"),
+    QStringLiteral("chime.wav"),
 };
 
 struct InstalledFile {
@@ -47,6 +46,8 @@ inline QList<InstalledFile> expected_installed_files(const QString& source_dir,
     }
     files.append({QStringLiteral("share/applications/%1.desktop").arg(APP_ID),
                   source.filePath(QStringLiteral("packaging/%1.desktop").arg(APP_ID))});
+    files.append({QStringLiteral("share/man/man1/velvix.1"),
+                  source.filePath(QStringLiteral("packaging/velvix.1"))});
     files.append(
         {QStringLiteral("share/metainfo/%1.metainfo.xml").arg(APP_ID),
          QDir(build_dir).filePath(QStringLiteral("packaging/%1.metainfo.xml").arg(APP_ID))});

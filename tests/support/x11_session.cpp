@@ -1,5 +1,7 @@
 #include "support/x11_session.h"
 
+#include "support/child_process.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,40 +21,6 @@ namespace velvix::test {
 namespace {
 
 constexpr std::chrono::milliseconds END_GRACE{5000};
-
-QString tail(const QString& text, qsizetype max_chars = 4000) {
-    return text.size() <= max_chars ? text : QStringLiteral("…") + text.right(max_chars);
-}
-
-QString read_text_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLocal8Bit(file.readAll());
-}
-
-// A polite end first, so the program can release the display; a kill when it does not listen.
-void end_process(QProcess* process) {
-    if (process == nullptr || process->state() == QProcess::NotRunning)
-        return;
-    process->terminate();
-    if (process->waitForFinished(static_cast<int>(END_GRACE.count())))
-        return;
-    process->kill();
-    process->waitForFinished(static_cast<int>(END_GRACE.count()));
-}
-
-// Destructors end every child in an orderly run; this also ends them when the test process is
-// killed outright (a CTest timeout), so no X server outlives it.
-void end_with_parent(QProcess& process) {
-    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-}
-
-QString describe_exit(const QProcess& process) {
-    if (process.exitStatus() == QProcess::CrashExit)
-        return QStringLiteral("crashed");
-    return QStringLiteral("exited with code %1").arg(process.exitCode());
-}
 
 std::optional<int> field(const QString& text, const QString& label) {
     const QRegularExpression pattern(
@@ -157,6 +125,7 @@ FakeWallClock::FakeWallClock()
 Status FakeWallClock::set(const QDateTime& now) const {
     // An offset from the real clock, which the library reads again on every call.
     const qint64 offset = QDateTime::currentDateTime().secsTo(now);
+    m_offset = offset;
     QFile file(QDir(m_dir.path()).filePath(QStringLiteral("faketime")));
     const QByteArray line =
         (offset < 0 ? QByteArray() : QByteArray("+")) + QByteArray::number(offset) + '\n';
@@ -689,6 +658,20 @@ QString GadgetHome::settings_json_path() const {
     return QDir(path()).filePath(QStringLiteral(".velvix/settings.json"));
 }
 
+// An edit of one line, written over the file in place as many editors do.
+Status edit_line(const QString& path, const QByteArray& from, const QByteArray& to) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return Status::fail(QStringLiteral("cannot open %1").arg(path));
+    QByteArray text = file.readAll();
+    if (!text.contains(from))
+        return Status::fail(QStringLiteral("%1 lacks %2").arg(path, QString::fromUtf8(from)));
+    text.replace(from, to);
+    if (!file.resize(0) || file.write(text) != text.size())
+        return Status::fail(QStringLiteral("cannot write %1").arg(path));
+    return Status::ok();
+}
+
 Status GadgetHome::write_native_store(const QByteArray& ini_text) const {
     if (!m_dir.isValid())
         return Status::fail(QStringLiteral("cannot create a temporary home folder"));
@@ -797,9 +780,9 @@ Status GadgetProcess::launch() {
     m_process->setStandardOutputFile(
         QDir(m_runtime_dir.path()).filePath(QStringLiteral("output.log")));
     if (m_launcher.isEmpty())
-        m_process->start(m_binary, {});
+        m_process->start(m_binary, m_arguments);
     else
-        m_process->start(m_launcher.first(), m_launcher.mid(1) << m_binary);
+        m_process->start(m_launcher.first(), m_launcher.mid(1) << m_binary << m_arguments);
     if (!m_process->waitForStarted())
         return Status::fail(
             QStringLiteral("cannot start %1: %2").arg(m_binary, m_process->errorString()));

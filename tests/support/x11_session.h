@@ -112,9 +112,15 @@ public:
     Status set(const QDateTime& now) const;
     // For GadgetProcess::set_launcher; call set() first.
     Outcome<QStringList> launcher() const;
+    // When the real wall clock reads what the gadget's reads as `fake`, after the last set().
+    [[nodiscard]] QDateTime real_time_of(const QDateTime& fake) const {
+        return fake.addSecs(-m_offset);
+    }
 
 private:
     QTemporaryDir m_dir;
+    // Whole seconds, as the library adds them to the real clock.
+    mutable qint64 m_offset = 0;
 };
 
 // Decodes an XWD image (ZPixmap, true colour, 16/24/32 bits per pixel) such as an Xvfb
@@ -201,6 +207,9 @@ private:
     std::unique_ptr<QProcess> m_window_manager;
 };
 
+// An edit of one line of a file, written over it in place as many editors do.
+Status edit_line(const QString& path, const QByteArray& from, const QByteArray& to);
+
 // A home folder of its own for one gadget: the native settings store and the JSON backup live
 // below it. Several runs may share one home to see what a restart keeps.
 class GadgetHome {
@@ -235,6 +244,8 @@ public:
     // Runs the binary through a launcher that starts it as its child, such as
     // {"faketime", "-f", "@2026-06-01 14:59:56"}. Set before start().
     void set_launcher(QStringList launcher) { m_launcher = std::move(launcher); }
+    // The gadget's own command line, such as {"--settings"}. Set before start().
+    void set_arguments(QStringList arguments) { m_arguments = std::move(arguments); }
     // Changes the environment the gadget starts with, over the session's and the harness's
     // own (HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR, QT_QPA_PLATFORM=xcb), e.g.
     // QT_SCALE_FACTOR=2, or no DISPLAY at all. Set before start().
@@ -270,6 +281,7 @@ private:
     const GadgetHome& m_home;
     QString m_binary;
     QStringList m_launcher;
+    QStringList m_arguments;
     QList<std::pair<QString, std::optional<QString>>> m_environment_changes;
     QTemporaryDir m_runtime_dir;
     std::unique_ptr<QProcess> m_process;

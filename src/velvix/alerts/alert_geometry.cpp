@@ -268,6 +268,11 @@ QString badge_text(const TimeSnapshot& snapshot, bool use_24h, const QString& re
     return QStringLiteral("🔔 ") + time + QStringLiteral(" · ") + shown;
 }
 
+QString alarm_badge_text(const QString& time, const QString& label) {
+    const QString shown = label.isEmpty() ? QStringLiteral("Alarm") : label;
+    return QStringLiteral("⏰ ") + time + QStringLiteral(" · ") + shown;
+}
+
 QPointF aurora_head(const QRectF& rect, double progress, FaceKind face) {
     if (face == FaceKind::Analog) {
         const double alpha = std::fmod(progress * 360.0, 360.0);

@@ -88,6 +88,8 @@ BadgeLayout badge_layout(const QRectF& rect, FaceKind face, const QString& text,
 // "🔔 3:00 · Top of the Hour": the time without seconds or AM/PM, then the reason, or
 // "Interval Alert" when there is none.
 QString badge_text(const TimeSnapshot& snapshot, bool use_24h, const QString& reason);
+// "⏰ 7:30 · Stand-up": the alarm's time as the face shows it, then its label, or "Alarm".
+QString alarm_badge_text(const QString& time, const QString& label);
 
 // A radial glow filling the face outline from its centre.
 struct AmbientGlow {

@@ -91,7 +91,8 @@ AlertLook alert_look(const QString& style, const QString& palette_key, double st
 
 void paint_alert_overlay(QPainter& painter, const QRectF& rect, const AlertLook& look,
                          FaceKind face, const QString& badge_text) {
-    if (overlay_skipped(alert_envelope(look.progress, look.intensity), look.progress))
+    if (!look.hold_badge &&
+        overlay_skipped(alert_envelope(look.progress, look.intensity), look.progress))
         return;
 
     const PainterStateGuard guard(painter);
@@ -101,7 +102,8 @@ void paint_alert_overlay(QPainter& painter, const QRectF& rect, const AlertLook&
 
 void paint_alert_badge(QPainter& painter, const QRectF& rect, const AlertLook& look, FaceKind face,
                        const QString& text) {
-    const BadgeLook badge = badge_look(alert_envelope(look.progress, look.intensity));
+    const BadgeLook badge =
+        badge_look(look.hold_badge ? 1.0 : alert_envelope(look.progress, look.intensity));
     if (!badge.visible)
         return;
     const QColor pill(0x07, 0x0B, 0x14);

@@ -25,6 +25,8 @@ struct AlertLook {
     // The window's own frames lay the glow, the outlines and the badge from the images this
     // holds; without it every part is drawn afresh.
     HeldAlert* held = nullptr;
+    // The badge at full strength whatever the progress, as a ringing alarm shows it.
+    bool hold_badge = false;
 };
 
 // The look of `style` in the palette named `palette_key` ("quorvane_glow" for an unknown

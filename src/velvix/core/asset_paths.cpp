@@ -117,6 +117,7 @@ struct AssetPaths {
     QString icon_ico;
     QString logo;
     QString quorvane_logo;
+    QString chime;
 };
 
 const AssetPaths& asset_paths() {
@@ -127,6 +128,7 @@ const AssetPaths& asset_paths() {
             get_asset_path(QStringLiteral("velvix-icon.ico"), roots),
             get_asset_path(QStringLiteral("Velvix-logo.jpg"), roots),
             get_asset_path(QStringLiteral("QuorvaneLogo.png"), roots),
+            get_asset_path(QStringLiteral("chime.wav"), roots),
         };
     }();
     return paths;
@@ -145,6 +147,9 @@ const QString& LOGO_PATH() {
 }
 const QString& QUORVANE_LOGO_PATH() {
     return asset_paths().quorvane_logo;
+}
+const QString& CHIME_PATH() {
+    return asset_paths().chime;
 }
 void resolve_asset_paths() {
     asset_paths();

@@ -5,8 +5,8 @@
 
 namespace velvix {
 
-// Where image files are looked for. A packaged run (the executable lives outside the build
-// tree) first tries its resource folder, then the executable's own folder; every run then
+// Where image and sound files are looked for. A packaged run (the executable lives outside the
+// build tree) first tries its resource folder, then the executable's own folder; every run then
 // tries the source tree fixed at build time.
 struct AssetRoots {
     bool packaged = false;
@@ -28,6 +28,7 @@ const QString& ICON_PATH();
 const QString& ICON_ICO_PATH();
 const QString& LOGO_PATH();
 const QString& QUORVANE_LOGO_PATH();
+const QString& CHIME_PATH();
 void resolve_asset_paths();
 
 } // namespace velvix

@@ -6,12 +6,14 @@
 #include "velvix/core/setting_values.h"
 #include "velvix/core/settings_writer.h"
 #include "velvix/core/store_files.h"
+#include "velvix/core/time_locale.h"
 #include "velvix/core/user_folders.h"
 #include "velvix/core/utf8.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVariant>
@@ -151,6 +153,13 @@ const SettingsManager::Map& SettingsManager::load() {
     // so that a start that never saves still leaves both places agreeing.
     if (first_start) {
         _save_due = true;
+        // A first start shows the clock the locale writes times with: 24 hours for a German
+        // user, 12 for an American; the C locale keeps the table's.
+        const std::optional<bool> locale_clock =
+            locale_uses_24_hour_clock(time_locale(QProcessEnvironment::systemEnvironment()));
+        if (locale_clock)
+            (void)put_member(*_settings, std::string(settings::use_24h_format.name()),
+                             *locale_clock);
     } else if (from_backup) {
         (void)write_files(every_key(*_settings));
     } else {

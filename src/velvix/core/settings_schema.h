@@ -141,7 +141,12 @@ inline constexpr auto SETTING_ROWS = std::to_array<SettingRow>({
      .default_int = 100,
      .minimum = -WINDOW_COORDINATE_LIMIT,
      .maximum = WINDOW_COORDINATE_LIMIT},
-    {.name = "sound_hourly_chime", .type = SettingType::Bool, .default_bool = false},
+    {.name = "sound_hourly_chime",
+     .type = SettingType::Bool,
+     .default_bool = false,
+     .label = "Play a Chime with Every Interval Alert",
+     .menu_label = "🔔 Hourly Chime",
+     .views = SettingViews::DialogAndMenu},
     {.name = "auto_switch_hourly",
      .type = SettingType::Bool,
      .default_bool = false,
@@ -187,6 +192,43 @@ inline constexpr auto SETTING_ROWS = std::to_array<SettingRow>({
      .minimum = 0.0,
      .maximum = 1.0,
      .label = "Glow Intensity:",
+     .views = SettingViews::Dialog},
+    {.name = "chime_volume",
+     .type = SettingType::Int,
+     .default_int = 60,
+     .minimum = 0,
+     .maximum = 100,
+     .label = "Chime Volume:",
+     .views = SettingViews::Dialog},
+    // JSON text: a list of {"time": "07:30", "days": [1, 2], "label": "…", "enabled": true}.
+    {.name = "alarms",
+     .type = SettingType::Text,
+     .default_text = "[]",
+     .label = "⏰ Alarms",
+     .menu_label = "⏰ Alarms",
+     .views = SettingViews::DialogAndMenu},
+    {.name = "keep_below",
+     .type = SettingType::Bool,
+     .default_bool = false,
+     .label = "Keep Below Windows (Stay on the desktop)",
+     .menu_label = "⬇️ Keep Below Windows",
+     .views = SettingViews::DialogAndMenu},
+    {.name = "click_through",
+     .type = SettingType::Bool,
+     .default_bool = false,
+     .label = "Let Clicks Pass Through (Menu from the tray icon)",
+     .menu_label = "👻 Let Clicks Pass Through",
+     .views = SettingViews::DialogAndMenu},
+    {.name = "tray_icon",
+     .type = SettingType::Bool,
+     .default_bool = true,
+     .label = "Show a Tray Icon",
+     .views = SettingViews::Dialog},
+    // "english", or "system" for the names and date order of the locale's time settings.
+    {.name = "date_language",
+     .type = SettingType::Text,
+     .default_text = "english",
+     .label = "Date Language:",
      .views = SettingViews::Dialog},
 });
 
@@ -260,6 +302,12 @@ inline constexpr auto flash_style = detail::key_named<QString>("flash_style");
 inline constexpr auto flash_duration = detail::key_named<double>("flash_duration");
 inline constexpr auto flash_color = detail::key_named<QString>("flash_color");
 inline constexpr auto flash_intensity = detail::key_named<double>("flash_intensity");
+inline constexpr auto chime_volume = detail::key_named<int>("chime_volume");
+inline constexpr auto alarms = detail::key_named<QString>("alarms");
+inline constexpr auto keep_below = detail::key_named<bool>("keep_below");
+inline constexpr auto click_through = detail::key_named<bool>("click_through");
+inline constexpr auto tray_icon = detail::key_named<bool>("tray_icon");
+inline constexpr auto date_language = detail::key_named<QString>("date_language");
 } // namespace settings
 
 // The row of a stored name, for names read from a file or a test table; nothing for a name the

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +21,11 @@ namespace velvix {
 
 namespace {
 
-const QByteArray kShowRequest = QByteArrayLiteral("show\n");
+// A request is one line of words: "show", which every later start asks, then what its command
+// line asked besides, each at most once. Older gadgets send and take the plain "show" only.
+const QByteArray kShowWord = QByteArrayLiteral("show");
+const QByteArray kResetPositionWord = QByteArrayLiteral("reset-position");
+const QByteArray kStudioWord = QByteArrayLiteral("settings");
 const QByteArray kShowAnswer = QByteArrayLiteral("shown\n");
 
 // A gadget that has just taken the lock listens a moment later, and answers once its event loop
@@ -60,6 +65,45 @@ bool is_private_folder(const QString& folder, QString* why) {
         return false;
     }
     return true;
+}
+
+QByteArray request_line(const StartRequest& request) {
+    QByteArray line = kShowWord;
+    if (request.reset_position)
+        line += ' ' + kResetPositionWord;
+    if (request.open_studio)
+        line += ' ' + kStudioWord;
+    return line + '\n';
+}
+
+// What a peer's line asks, or nothing for a line that is no request.
+std::optional<StartRequest> request_of(const QByteArray& line) {
+    if (!line.endsWith('\n'))
+        return std::nullopt;
+    const QList<QByteArray> words = line.chopped(1).split(' ');
+    if (words.first() != kShowWord)
+        return std::nullopt;
+    StartRequest request;
+    for (const QByteArray& word : words.mid(1)) {
+        if (word == kResetPositionWord && !request.reset_position)
+            request.reset_position = true;
+        else if (word == kStudioWord && !request.open_studio)
+            request.open_studio = true;
+        else
+            return std::nullopt;
+    }
+    return request;
+}
+
+// "show itself", "show itself and open its settings", ...
+QString what_was_asked(const StartRequest& request) {
+    QStringList asks{QStringLiteral("show itself")};
+    if (request.reset_position)
+        asks << QStringLiteral("go back to its first-start place");
+    if (request.open_studio)
+        asks << QStringLiteral("open its settings");
+    const QString last = asks.takeLast();
+    return asks.isEmpty() ? last : asks.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
 QString runtime_dir(QString* why) {
@@ -132,7 +176,7 @@ QString SingleInstance::display_name(const QString& platform_name) {
     return platform_name;
 }
 
-SingleInstance::Role SingleInstance::claim() {
+SingleInstance::Role SingleInstance::claim(const StartRequest& request) {
     // Without a folder of our own, two gadgets are better than one that another user can stop.
     if (!m_lock)
         return Role::First;
@@ -146,9 +190,11 @@ SingleInstance::Role SingleInstance::claim() {
             // No runtime folder to lock in: better two gadgets than none.
             return Role::First;
         }
-        if (ask_running_gadget(deadline)) {
+        if (ask_running_gadget(request_line(request), deadline)) {
             m_message = QStringLiteral("velvix: already running on this display; the running "
-                                       "gadget was asked to show itself");
+                                       "gadget was asked to %1")
+                            .arg(what_was_asked(request));
+            m_answered = true;
             return Role::Second;
         }
         if (std::chrono::steady_clock::now() >= deadline)
@@ -165,12 +211,13 @@ SingleInstance::Role SingleInstance::claim() {
     return Role::Second;
 }
 
-bool SingleInstance::ask_running_gadget(std::chrono::steady_clock::time_point deadline) {
+bool SingleInstance::ask_running_gadget(const QByteArray& request,
+                                        std::chrono::steady_clock::time_point deadline) {
     QLocalSocket socket;
     socket.connectToServer(m_socket_path);
     if (!socket.waitForConnected(milliseconds_until(deadline)))
         return false;
-    socket.write(kShowRequest);
+    socket.write(request);
     if (!socket.waitForBytesWritten(milliseconds_until(deadline)))
         return false;
     // The answer tells that the request got past the connection queue into the gadget itself.
@@ -214,9 +261,15 @@ void SingleInstance::listen() {
                     }
                     return;
                 }
-                if (socket->readLine(kMaxMessageBytes + 1) == kShowRequest) {
+                if (const std::optional<StartRequest> request =
+                        request_of(socket->readLine(kMaxMessageBytes + 1))) {
                     socket->write(kShowAnswer);
                     socket->flush();
+                    // The window goes to its place before it shows itself there.
+                    if (request->reset_position)
+                        emit reset_position_requested();
+                    if (request->open_studio)
+                        emit studio_requested();
                     emit show_requested();
                 }
                 socket->disconnectFromServer();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -19,10 +20,17 @@ namespace velvix {
 [[nodiscard]] QString private_runtime_folder(const QString& session_folder,
                                              const QString& temp_folder, QString* why = nullptr);
 
+// What a later start asks of the gadget already running, besides showing itself, which every
+// start asks.
+struct StartRequest {
+    bool reset_position = false;
+    bool open_studio = false;
+};
+
 // One gadget per user and display. The first start holds a lock in the user's runtime folder and
 // listens beside it; a later start finds the lock held, asks the running gadget to show itself
-// and gives way. A lock left by a killed gadget is taken over: the lock records its owner's
-// process, and a lock whose owner is gone does not count.
+// (and to do what its command line asked) and gives way. A lock left by a killed gadget is taken
+// over: the lock records its owner's process, and a lock whose owner is gone does not count.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -33,11 +41,13 @@ public:
     explicit SingleInstance(const QString& display, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the lock, or tells the gadget that holds it to show itself. After Second, the
-    // process should end; message() says why, in one line. Without a private runtime folder
-    // the answer is First with no lock taken, and message() says so.
-    Role claim();
+    // Takes the lock, or tells the gadget that holds it to show itself and do `request`. After
+    // Second, the process should end; message() says why, in one line, and answered() whether
+    // the running gadget took the request. Without a private runtime folder the answer is First
+    // with no lock taken, and message() says so.
+    Role claim(const StartRequest& request = {});
     const QString& message() const { return m_message; }
+    [[nodiscard]] bool answered() const { return m_answered; }
     // Where the first start listens; empty without a private runtime folder.
     const QString& socket_path() const { return m_socket_path; }
 
@@ -46,11 +56,14 @@ public:
     static QString display_name(const QString& platform_name);
 
 signals:
-    // Another start asked this one to show itself.
+    // Another start asked this one to show itself; after the two below, when it asked those too.
     void show_requested();
+    void reset_position_requested();
+    void studio_requested();
 
 private:
-    bool ask_running_gadget(std::chrono::steady_clock::time_point deadline);
+    bool ask_running_gadget(const QByteArray& request,
+                            std::chrono::steady_clock::time_point deadline);
     void listen();
 
     QString m_lock_path;
@@ -60,6 +73,7 @@ private:
     std::unique_ptr<QLocalServer> m_server;
     int m_open_connections = 0;
     QString m_message;
+    bool m_answered = false;
 };
 
 } // namespace velvix

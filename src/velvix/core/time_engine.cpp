@@ -1,5 +1,6 @@
 #include "velvix/core/time_engine.h"
 
+#include "velvix/core/date_names.h"
 #include "velvix/core/face_kind.h"
 #include "velvix/themes/analog_themes.h"
 #include "velvix/themes/digital_themes.h"
@@ -14,8 +15,9 @@ namespace {
 
 constexpr qint64 kMillisecondsPerDay = qint64{24} * 60 * 60 * 1000;
 
-// Fixed tables rather than QLocale: the face is English whatever the desktop's language,
-// and copying a QStringLiteral-backed string only shares its static data.
+// Fixed tables rather than QLocale: the snapshot's names are English whatever the desktop's
+// language (a face in the locale's takes its own from DateNames), and copying a
+// QStringLiteral-backed string only shares its static data.
 const std::array<QString, 12>& month_names() {
     static const std::array<QString, 12> names = {
         QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"),
@@ -143,6 +145,11 @@ qint64 TimeEngine::local_milliseconds(const TimeSnapshot& snapshot) {
 
 DigitalStrings TimeEngine::get_digital_strings(const TimeSnapshot& snapshot, bool use_24h,
                                                bool show_seconds) {
+    return get_digital_strings(snapshot, DateNames(), use_24h, show_seconds);
+}
+
+DigitalStrings TimeEngine::get_digital_strings(const TimeSnapshot& snapshot, const DateNames& names,
+                                               bool use_24h, bool show_seconds) {
     DigitalStrings strings;
 
     strings.time.reserve(8);
@@ -160,14 +167,8 @@ DigitalStrings TimeEngine::get_digital_strings(const TimeSnapshot& snapshot, boo
     if (!use_24h)
         strings.ampm = snapshot.is_pm ? QStringLiteral("PM") : QStringLiteral("AM");
 
-    strings.date.reserve(12);
-    strings.date += snapshot.month_short;
-    strings.date += u' ';
-    append_two_digits(strings.date, snapshot.day);
-    strings.date += QStringLiteral(", ");
-    strings.date += QString::number(snapshot.year);
-
-    strings.day = snapshot.day_name.toUpper();
+    strings.date = names.date_text(snapshot);
+    strings.day = names.weekday_text(snapshot);
     return strings;
 }
 

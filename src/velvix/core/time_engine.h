@@ -11,6 +11,8 @@ class QDateTime;
 
 namespace velvix {
 
+class DateNames;
+
 // One reading of the local wall clock. The names come from fixed English tables whatever
 // the locale, and are shared copies of static strings, so making a snapshot never allocates.
 struct TimeSnapshot {
@@ -61,6 +63,9 @@ public:
 
     static DigitalStrings get_digital_strings(const TimeSnapshot& snapshot, bool use_24h = false,
                                               bool show_seconds = true);
+    // The same with the date and weekday in the language `names` writes them in.
+    static DigitalStrings get_digital_strings(const TimeSnapshot& snapshot, const DateNames& names,
+                                              bool use_24h = false, bool show_seconds = true);
     static HandAngles get_analog_angles(const TimeSnapshot& snapshot, bool smooth_seconds = true);
 };
 

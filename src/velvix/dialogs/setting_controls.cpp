@@ -4,6 +4,7 @@
 #include "velvix/core/face_kind.h"
 #include "velvix/core/option_catalogues.h"
 #include "velvix/core/settings_manager.h"
+#include "velvix/dialogs/alarm_editor.h"
 #include "velvix/dialogs/dialog_styles.h"
 #include "velvix/dialogs/mnemonic_text.h"
 #include "velvix/themes/analog_themes.h"
@@ -27,7 +28,7 @@ namespace velvix {
 
 namespace {
 
-enum class ControlKind : std::uint8_t { Check, Combo, Radios, Slider };
+enum class ControlKind : std::uint8_t { Check, Combo, Radios, Slider, Alarms };
 
 struct Choice {
     QString key;
@@ -35,7 +36,9 @@ struct Choice {
 };
 using Choices = QList<Choice> (*)();
 
-enum class SliderUnit : std::uint8_t { TenthsOfSecond, Percent };
+// How a slider's position reads as its setting: tenths of a second or a percentage of a real
+// value, or a whole number of percent stored as it is.
+enum class SliderUnit : std::uint8_t { TenthsOfSecond, Percent, WholePercent };
 
 // One control of the dialog. A check box shows its setting's label; the captions and group
 // titles around the other kinds are the dialog's layout.
@@ -90,6 +93,11 @@ QList<Choice> auto_switch_choices() {
     return catalogue_choices(AUTO_SWITCH_OPTIONS, [](const NamedOption& o) { return o.name; });
 }
 
+QList<Choice> date_language_choices() {
+    return {{QStringLiteral("english"), QStringLiteral("English")},
+            {QStringLiteral("system"), QStringLiteral("The system's language (LC_TIME)")}};
+}
+
 QList<Choice> schedule_choices() {
     return {{QStringLiteral("hourly_and_half"),
              QStringLiteral("Top of the Hour & Half-Hour (:00 and :30)")},
@@ -141,12 +149,24 @@ constexpr auto kControlRows = std::to_array<ControlRow>({
     {.key = settings::use_24h_format, .section = ControlSection::Time, .object_name = "chk_24h"},
     {.key = settings::show_date, .section = ControlSection::Time, .object_name = "chk_date"},
     {.key = settings::show_day_of_week, .section = ControlSection::Time, .object_name = "chk_day"},
+    {.key = settings::date_language,
+     .section = ControlSection::Time,
+     .kind = ControlKind::Combo,
+     .object_name = "combo_date_language",
+     .choices = date_language_choices},
     {.key = settings::always_on_top,
      .section = ControlSection::Window,
      .object_name = "chk_always_on_top"},
     {.key = settings::locked_position,
      .section = ControlSection::Window,
      .object_name = "chk_lock_pos"},
+    {.key = settings::keep_below,
+     .section = ControlSection::Window,
+     .object_name = "chk_keep_below"},
+    {.key = settings::click_through,
+     .section = ControlSection::Window,
+     .object_name = "chk_click_through"},
+    {.key = settings::tray_icon, .section = ControlSection::Window, .object_name = "chk_tray_icon"},
     {.key = settings::scale,
      .section = ControlSection::Window,
      .kind = ControlKind::Slider,
@@ -199,16 +219,33 @@ constexpr auto kControlRows = std::to_array<ControlRow>({
      .minimum = 50,
      .maximum = 100,
      .unset = 100},
+    {.key = settings::sound_hourly_chime,
+     .section = ControlSection::Alerts,
+     .object_name = "chk_hourly_chime"},
+    {.key = settings::chime_volume,
+     .section = ControlSection::Alerts,
+     .kind = ControlKind::Slider,
+     .object_name = "slider_chime_volume",
+     .value_label_name = "lbl_chime_volume_val",
+     .minimum = 0,
+     .maximum = 100,
+     .unset = 60,
+     .unit = SliderUnit::WholePercent},
+    {.key = settings::alarms,
+     .section = ControlSection::Alarms,
+     .kind = ControlKind::Alarms,
+     .object_name = "alarm_editor"},
 });
 
-constexpr SettingType type_edited_by(ControlKind kind) {
+constexpr SettingType type_edited_by(ControlKind kind, SliderUnit unit) {
     switch (kind) {
     case ControlKind::Check:
         return SettingType::Bool;
     case ControlKind::Slider:
-        return SettingType::Real;
+        return unit == SliderUnit::WholePercent ? SettingType::Int : SettingType::Real;
     case ControlKind::Combo:
     case ControlKind::Radios:
+    case ControlKind::Alarms:
         break;
     }
     return SettingType::Text;
@@ -218,7 +255,7 @@ constexpr SettingType type_edited_by(ControlKind kind) {
 consteval bool rows_fit_their_settings() {
     for (std::size_t i = 0; i < kControlRows.size(); ++i) {
         const ControlRow& row = kControlRows[i];
-        if (row.key.row().type != type_edited_by(row.kind) ||
+        if (row.key.row().type != type_edited_by(row.kind, row.unit) ||
             !edited_in(row.key.row().views, SettingViews::Dialog))
             return false;
         for (std::size_t j = 0; j < i; ++j) {
@@ -235,7 +272,19 @@ QString latin1(std::string_view text) {
 }
 
 double factor_of(SliderUnit unit) {
-    return unit == SliderUnit::TenthsOfSecond ? 10.0 : 100.0;
+    switch (unit) {
+    case SliderUnit::TenthsOfSecond:
+        return 10.0;
+    case SliderUnit::Percent:
+        return 100.0;
+    case SliderUnit::WholePercent:
+        break;
+    }
+    return 1.0;
+}
+
+bool stored_whole(const ControlRow& row) {
+    return row.unit == SliderUnit::WholePercent;
 }
 
 QString slider_label(int position, SliderUnit unit) {
@@ -300,6 +349,9 @@ SettingControls::SettingControls(SettingsManager& store)
             bound.value_label = label;
             break;
         }
+        case ControlKind::Alarms:
+            bound.control = new AlarmEditor;
+            break;
         }
         if (row.kind != ControlKind::Radios)
             bound.control->setObjectName(latin1(row.object_name));
@@ -373,7 +425,7 @@ void SettingControls::place(const Bound& b, QBoxLayout& layout) const {
         layout.addWidget(group);
         return;
     }
-    if (row.kind == ControlKind::Check) {
+    if (row.kind == ControlKind::Check || row.kind == ControlKind::Alarms) {
         layout.addWidget(b.control);
         return;
     }
@@ -411,11 +463,16 @@ void SettingControls::load() const {
         }
         case ControlKind::Slider: {
             auto* slider = static_cast<QSlider*>(b.control);
-            const int position = slider_position(_store.get(Key<double>{row.key}), row);
+            const double stored = stored_whole(row) ? _store.get(Key<int>{row.key})
+                                                    : _store.get(Key<double>{row.key});
+            const int position = slider_position(stored, row);
             slider->setValue(position);
             b.value_label->setText(slider_label(position, row.unit));
             break;
         }
+        case ControlKind::Alarms:
+            static_cast<AlarmEditor*>(b.control)->set_text(_store.get(Key<QString>{row.key}));
+            break;
         }
     }
 }
@@ -434,7 +491,13 @@ nlohmann::ordered_json SettingControls::values() const {
             shown[name] = chosen(Key<QString>{row.key}).toStdString();
             break;
         case ControlKind::Slider:
-            shown[name] = clamped(Key<double>{row.key}, value(Key<double>{row.key}));
+            if (stored_whole(row))
+                shown[name] = clamped(Key<int>{row.key}, static_cast<QSlider*>(b.control)->value());
+            else
+                shown[name] = clamped(Key<double>{row.key}, value(Key<double>{row.key}));
+            break;
+        case ControlKind::Alarms:
+            shown[name] = static_cast<AlarmEditor*>(b.control)->text().toStdString();
             break;
         }
     }
@@ -449,6 +512,8 @@ void SettingControls::on_change(QObject& receiver, const std::function<void()>& 
             QObject::connect(combo, &QComboBox::currentIndexChanged, &receiver, changed);
         else if (auto* slider = qobject_cast<QSlider*>(b.control))
             QObject::connect(slider, &QSlider::valueChanged, &receiver, changed);
+        else if (auto* editor = qobject_cast<AlarmEditor*>(b.control))
+            QObject::connect(editor, &AlarmEditor::changed, &receiver, changed);
         for (QRadioButton* radio : b.radios)
             QObject::connect(radio, &QRadioButton::toggled, &receiver, changed);
     }

@@ -23,7 +23,7 @@ class SettingsManager;
 
 // Where in the dialog a control goes: a tab page or a group on one. A section's controls are
 // laid out in the table's order.
-enum class ControlSection : std::uint8_t { Themes, AutoSwitch, Time, Alerts, Window };
+enum class ControlSection : std::uint8_t { Themes, AutoSwitch, Time, Alerts, Window, Alarms };
 enum class Placing : std::uint8_t { All, CheckBoxes, OtherControls };
 
 // The settings dialog's controls, one per row of a table that names the setting each edits,
@@ -61,7 +61,8 @@ public:
 private:
     struct Bound {
         std::size_t row = 0;
-        QWidget* control = nullptr; // a check box, a combo box, a slider or the first radio
+        QWidget* control =
+            nullptr; // a check box, a combo box, a slider, the first radio or the alarms
         QLabel* value_label = nullptr;
         QList<QRadioButton*> radios;
     };

@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -57,7 +58,9 @@ constexpr auto kDialogStyle =
     "QCheckBox::indicator { border-radius: 3px; }"
     "QRadioButton::indicator { border-radius: 8px; }"
     "QCheckBox::indicator:checked, QRadioButton::indicator:checked { "
-    "background-color: #38BDF8; border-color: #38BDF8; }";
+    "background-color: #38BDF8; border-color: #38BDF8; }"
+    "QCheckBox:disabled { color: #6B7280; }"
+    "QCheckBox::indicator:disabled { border-color: #374151; background-color: #0B0F19; }";
 constexpr auto kHeaderStyle = "background-color: #111827; border: 1px solid #1F2937; "
                               "border-radius: 8px; padding: 6px;";
 constexpr auto kHeaderIconStyle = "background: transparent; border: none;";
@@ -65,12 +68,13 @@ constexpr auto kHeaderIconFallbackStyle = "font-size: 26px;";
 constexpr auto kHeaderTitleStyle = "font-size: 14px; font-weight: 900; color: #38BDF8; "
                                    "letter-spacing: 1px; border: none;";
 constexpr auto kHeaderSubtitleStyle = "font-size: 11px; color: #9CA3AF; border: none;";
-// The four bold tab labels are wider than the fixed dialog at the default 10 pt in the Linux
-// stand-in for Segoe UI; a point less keeps all four in view instead of behind scroll arrows.
+// The five bold tab labels are wider than the fixed dialog at the default 10 pt in the Linux
+// stand-in for Segoe UI; a smaller size and narrower padding keep all five in view instead of
+// behind scroll arrows.
 constexpr auto kTabStyle =
     "QTabWidget::pane { border: 1px solid #1F2937; background: #111827; border-radius: 6px; }"
-    "QTabBar::tab { background: #0B0F19; color: #9CA3AF; padding: 8px 16px; "
-    "font-weight: bold; font-size: 9pt; }"
+    "QTabBar::tab { background: #0B0F19; color: #9CA3AF; padding: 8px 6px; "
+    "font-weight: bold; font-size: 8.5pt; }"
     "QTabBar::tab:selected { color: #38BDF8; background: #111827; "
     "border-bottom: 2px solid #38BDF8; }";
 constexpr auto kAutoSwitchButtonStyle = "background-color: #2563EB; color: white; "
@@ -105,6 +109,14 @@ SettingsDialog::SettingsDialog(SettingsManager& settings_manager, const DialogIm
         setWindowIcon(QIcon(icon));
     setStyleSheet(QLatin1String(kDialogStyle));
     _build_ui(images);
+    _exclude_each_other(QStringLiteral("chk_always_on_top"), QStringLiteral("chk_keep_below"));
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // Nothing could reach a gadget that lets every click through without its tray icon.
+        auto* through = findChild<QCheckBox*>(QStringLiteral("chk_click_through"));
+        through->setEnabled(false);
+        through->setToolTip(QStringLiteral("No system tray is running: with clicks passing "
+                                           "through, nothing could reach the gadget."));
+    }
     _load_current_values();
     _controls.on_change(*this, [this] {
         if (!_loading)
@@ -258,6 +270,20 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
     window_layout->addStretch();
     tabs->addTab(scrolling(window_page), QStringLiteral("🖥️ Gadget Window"));
 
+    auto* alarms_page = new QWidget;
+    alarms_page->setObjectName(QStringLiteral("page_alarms"));
+    auto* alarms_layout = new QVBoxLayout(alarms_page);
+    alarms_layout->setSpacing(10);
+    auto* alarms_hint = new QLabel(QStringLiteral(
+        "An alarm rings with its label on the gadget, and with the chime when it is on, until "
+        "you click the gadget or for a minute. Its menu offers a snooze while it rings."));
+    alarms_hint->setWordWrap(true);
+    alarms_hint->setStyleSheet(QStringLiteral("color: #9CA3AF;"));
+    alarms_layout->addWidget(alarms_hint);
+    _controls.place(ControlSection::Alarms, *alarms_layout);
+    alarms_layout->addStretch();
+    tabs->addTab(scrolling(alarms_page), QStringLiteral("⏰ Alarms"));
+
     main_layout->addWidget(tabs, 1);
 
     auto* footer = new QHBoxLayout;
@@ -293,6 +319,27 @@ void SettingsDialog::_build_ui(const DialogImages& images) {
     footer->addWidget(ok);
     footer->addWidget(make_close_button(*this));
     main_layout->addLayout(footer);
+}
+
+void SettingsDialog::_exclude_each_other(const QString& first, const QString& second) {
+    auto* a = findChild<QCheckBox*>(first);
+    auto* b = findChild<QCheckBox*>(second);
+    connect(a, &QCheckBox::toggled, b, [b](bool on) {
+        if (on)
+            b->setChecked(false);
+    });
+    connect(b, &QCheckBox::toggled, a, [a](bool on) {
+        if (on)
+            a->setChecked(false);
+    });
+}
+
+void SettingsDialog::show_alarms() {
+    auto* tabs = findChild<QTabWidget*>(QStringLiteral("tabs"));
+    for (int index = 0; index < tabs->count(); ++index) {
+        if (tabs->widget(index)->findChild<QWidget*>(QStringLiteral("page_alarms")) != nullptr)
+            tabs->setCurrentIndex(index);
+    }
 }
 
 void SettingsDialog::_load_current_values() {

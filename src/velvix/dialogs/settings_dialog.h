@@ -38,6 +38,8 @@ public:
     [[nodiscard]] bool has_unapplied_changes() const;
     // Closing with unapplied changes asks first; Cancel keeps the dialog open.
     void done(int result) override;
+    // Turns to the alarms, which the menu's entry opens.
+    void show_alarms();
 
 signals:
     // The 20 keys exactly as Apply wrote them, in the order they were written. An ordered
@@ -60,6 +62,8 @@ private slots:
 
 private:
     void _build_ui(const DialogImages& images);
+    // Two check boxes of which at most one is ticked: ticking one clears the other.
+    void _exclude_each_other(const QString& first, const QString& second);
     void _load_current_values();
     void _preview_choices();
     void _end_preview();

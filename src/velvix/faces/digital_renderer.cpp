@@ -18,6 +18,8 @@
 #include <QPen>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace velvix {
 
@@ -34,6 +36,11 @@ constexpr qreal HEADER_POINT_SIZE = 8;
 constexpr qreal HEADER_THICKENING_PX = 0.9;
 constexpr qreal AMPM_POINT_SIZE = 10;
 constexpr qreal FOOTER_POINT_SIZE = 9;
+// The smallest share of its size a long footer text is drawn at, and the room kept between
+// the date and the weekday where their boxes overlap.
+constexpr qreal FOOTER_FLOOR_SHARE = 0.75;
+constexpr qreal FOOTER_POINT_STEP = 0.25;
+constexpr qreal FOOTER_GAP = 6.0;
 
 constexpr qreal AMPM_WIDTH = 45.0;
 constexpr qreal AMPM_HEIGHT = 20.0;
@@ -81,6 +88,35 @@ QFont scaled_font(const QString& family, qreal base_points, const QRectF& r, QFo
     font.setPointSizeF(base_points * digital_scale(r));
     font.setWeight(weight);
     return font;
+}
+
+// How far a text reaches right of where it starts, its ink included.
+qreal text_reach(const QFont& font, const QString& text) {
+    const QFontMetricsF metrics(font);
+    return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right());
+}
+
+// The footer font at its size, or as much smaller as `text` needs to be no wider than `width`;
+// at the floor the text is cut with an ellipsis instead.
+std::pair<QFont, QString> fitted_footer_text(const QString& family, const QRectF& r,
+                                             const QString& text, qreal width) {
+    QFont font = scaled_font(family, FOOTER_POINT_SIZE, r, QFont::DemiBold);
+    const qreal reach = text_reach(font, text);
+    if (reach <= width)
+        return {font, text};
+    const qreal full = font.pointSizeF();
+    const qreal floor = full * FOOTER_FLOOR_SHARE;
+    // The reach grows almost in proportion to the size: one estimate, then steps down.
+    qreal size = std::max(floor, full * width / reach);
+    font.setPointSizeF(size);
+    while (size > floor && text_reach(font, text) > width) {
+        size = std::max(floor, size - FOOTER_POINT_STEP * digital_scale(r));
+        font.setPointSizeF(size);
+    }
+    if (text_reach(font, text) <= width)
+        return {font, text};
+    const QString cut = QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+    return {font, cut};
 }
 
 QFont time_font_at(const QString& family, int point_size) {
@@ -164,17 +200,33 @@ DigitalTimeLayout digital_time_layout(const QRectF& rect, const QString& font_fa
     return layout;
 }
 
+DigitalFooterLayout digital_footer_layout(const QRectF& rect, const QString& font_family,
+                                          const QString& date_text, const QString& day_text) {
+    DigitalFooterLayout layout;
+    layout.day_box = day_rect(rect);
+    std::tie(layout.day_font, layout.day_text) =
+        fitted_footer_text(font_family, rect, day_text, layout.day_box.width());
+    layout.date_box = date_rect(rect);
+    const qreal day_start = layout.day_box.right() - text_reach(layout.day_font, layout.day_text);
+    const qreal date_room =
+        std::min(layout.date_box.width(),
+                 day_start - FOOTER_GAP * digital_scale(rect) - layout.date_box.left());
+    std::tie(layout.date_font, layout.date_text) = fitted_footer_text(
+        font_family, rect, QStringLiteral("📅 ") + date_text, std::max<qreal>(date_room, 0));
+    return layout;
+}
+
 QString digital_header_text(const QString& theme_name) {
     return QStringLiteral("VELVIX \u00B7 ") + theme_name.toUpper();
 }
 
 void DigitalRenderer::render(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
                              const DigitalTheme& theme, bool use_24h, bool show_seconds,
-                             bool show_date, bool show_day) {
+                             bool show_date, bool show_day, const DateNames& names) {
     // The same steps, in the same order, as the window's held layers paint them one by one.
     render_under_time(painter, rect, theme);
     render_time(painter, rect, snapshot, theme, use_24h, show_seconds);
-    render_over_time(painter, rect, snapshot, theme, show_date, show_day);
+    render_over_time(painter, rect, snapshot, theme, show_date, show_day, names);
 }
 
 namespace {
@@ -203,12 +255,12 @@ void DigitalRenderer::render_time(QPainter& painter, const QRectF& rect,
 
 void DigitalRenderer::render_over_time(QPainter& painter, const QRectF& rect,
                                        const TimeSnapshot& snapshot, const DigitalTheme& theme,
-                                       bool show_date, bool show_day) {
+                                       bool show_date, bool show_day, const DateNames& names) {
     switch_on_hints(painter);
     if (!(show_date || show_day))
         return;
     // The footer's texts do not depend on the hour form or the seconds.
-    const DigitalStrings strings = TimeEngine::get_digital_strings(snapshot);
+    const DigitalStrings strings = TimeEngine::get_digital_strings(snapshot, names);
     _render_footer_info(painter, rect, strings.date, strings.day, theme, show_date, show_day);
 }
 
@@ -297,14 +349,18 @@ void DigitalRenderer::_render_footer_info(QPainter& painter, const QRectF& rect,
                                           const QString& date_str, const QString& day_str,
                                           const DigitalTheme& theme, bool show_date,
                                           bool show_day) {
-    painter.setFont(scaled_font(theme.font_family, FOOTER_POINT_SIZE, rect, QFont::DemiBold));
+    // A hidden weekday leaves the date its whole box.
+    const DigitalFooterLayout layout =
+        digital_footer_layout(rect, theme.font_family, date_str, show_day ? day_str : QString());
     if (show_date) {
+        painter.setFont(layout.date_font);
         painter.setPen(QColor(theme.text_date_color));
-        painter.drawText(date_rect(rect), LEFT_VCENTER, QStringLiteral("📅 ") + date_str);
+        painter.drawText(layout.date_box, LEFT_VCENTER, layout.date_text);
     }
     if (show_day) {
+        painter.setFont(layout.day_font);
         painter.setPen(QColor(theme.text_day_color));
-        painter.drawText(day_rect(rect), RIGHT_VCENTER, day_str);
+        painter.drawText(layout.day_box, RIGHT_VCENTER, layout.day_text);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velvix/core/date_names.h"
+
 #include <QFont>
 #include <QRectF>
 #include <QString>
@@ -68,6 +70,23 @@ struct DigitalTimeLayout {
 DigitalTimeLayout digital_time_layout(const QRectF& rect, const QString& font_family,
                                       const QString& time_text, const QString& ampm_text);
 
+// The footer's date and weekday as they are drawn. Each keeps the footer's size where it fits;
+// a longer one, as some languages' names are, is drawn smaller, down to three quarters of the
+// size, and cut with an ellipsis only below that. The weekday is fitted first, and the date
+// keeps clear of it where the two boxes overlap.
+struct DigitalFooterLayout {
+    QFont date_font;
+    QRectF date_box;
+    // With the calendar emoji in front.
+    QString date_text;
+    QFont day_font;
+    QRectF day_box;
+    QString day_text;
+};
+
+DigitalFooterLayout digital_footer_layout(const QRectF& rect, const QString& font_family,
+                                          const QString& date_text, const QString& day_text);
+
 // "VELVIX · " and the theme name in upper case.
 QString digital_header_text(const QString& theme_name);
 
@@ -77,7 +96,8 @@ class DigitalRenderer {
 public:
     static void render(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
                        const DigitalTheme& theme, bool use_24h = false, bool show_seconds = true,
-                       bool show_date = true, bool show_day = true);
+                       bool show_date = true, bool show_day = true,
+                       const DateNames& names = DateNames());
 
     // The same card in three parts, in render's order, for a caller that holds what stays
     // still: the card and header under the time text, the time text, the footer over it.
@@ -86,7 +106,8 @@ public:
                             const DigitalTheme& theme, bool use_24h, bool show_seconds);
     static void render_over_time(QPainter& painter, const QRectF& rect,
                                  const TimeSnapshot& snapshot, const DigitalTheme& theme,
-                                 bool show_date, bool show_day);
+                                 bool show_date, bool show_day,
+                                 const DateNames& names = DateNames());
 
     static void _render_background(QPainter& painter, const QRectF& rect,
                                    const DigitalTheme& theme);

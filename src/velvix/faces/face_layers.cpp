@@ -143,7 +143,7 @@ void FaceLayers::_paint_digital(QPainter& painter, const TimeSnapshot& snapshot,
     const FaceSettings& s = base.settings;
     const DigitalTheme& theme = get_digital_theme(s.theme);
     const DigitalStrings strings =
-        TimeEngine::get_digital_strings(snapshot, s.use_24h, s.show_seconds);
+        TimeEngine::get_digital_strings(snapshot, s.date_names, s.use_24h, s.show_seconds);
 
     // The time text changes at most once a second but costs the most to draw (its glow is a
     // second pass of large outline glyphs), so it is held with the card under it.
@@ -162,7 +162,8 @@ void FaceLayers::_paint_digital(QPainter& painter, const TimeSnapshot& snapshot,
                   }),
         Laying::CopyOntoCleared);
     lay(painter, refreshed(_over, over, nullptr, [&](QPainter& p, const QRectF& r) {
-            DigitalRenderer::render_over_time(p, r, snapshot, theme, s.show_date, s.show_day);
+            DigitalRenderer::render_over_time(p, r, snapshot, theme, s.show_date, s.show_day,
+                                              s.date_names);
         }));
 }
 

@@ -148,8 +148,8 @@ FrameKey frame_key(const TimeSnapshot& snapshot, const FaceSettings& settings, c
     key.device_pixel_ratio = device_pixel_ratio;
     key.alert = alert;
     if (settings.mode == FaceKind::Digital) {
-        const DigitalStrings strings =
-            TimeEngine::get_digital_strings(snapshot, settings.use_24h, settings.show_seconds);
+        const DigitalStrings strings = TimeEngine::get_digital_strings(
+            snapshot, settings.date_names, settings.use_24h, settings.show_seconds);
         key.time_text = strings.time;
         key.ampm_text = strings.ampm;
         key.date_text = strings.date;

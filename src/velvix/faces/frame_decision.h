@@ -1,5 +1,6 @@
 #pragma once
 
+#include "velvix/core/date_names.h"
 #include "velvix/core/face_kind.h"
 
 #include <QRegion>
@@ -24,6 +25,8 @@ struct FaceSettings {
     bool show_date = true;
     bool show_day = true;
     bool smooth_seconds = true;
+    // The language of the digital footer's date and weekday.
+    DateNames date_names;
 
     bool operator==(const FaceSettings&) const = default;
 };

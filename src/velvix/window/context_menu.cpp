@@ -164,11 +164,45 @@ void add_presets(QMenu& menu, const char* name_prefix, const MenuPreset (&preset
 
 } // namespace
 
+void fit_menu_below(QMenu& menu, int room) {
+    for (const MenuSpacing& spacing : kMenuSpacings) {
+        menu.setStyleSheet(menu_style_sheet(spacing.item_padding, spacing.separator_margin));
+        if (in_one_column(menu) && menu.sizeHint().height() <= room)
+            return;
+    }
+    fit_menu_to_screen(menu);
+}
+
 std::unique_ptr<QMenu> build_context_menu(MenuHost& host) {
+    auto menu = std::make_unique<QMenu>(&host.menu_parent());
+    fill_context_menu(host, *menu, MenuPlace::Gadget);
+    return menu;
+}
+
+void fill_context_menu(MenuHost& host, QMenu& into, MenuPlace place) {
     SettingsManager& sm = host.settings();
     QWidget* const window = &host.menu_parent();
-    auto menu = std::make_unique<QMenu>(window);
+    QMenu* const menu = &into;
     MenuHost* const gadget = &host;
+
+    // The tray's menu first brings the gadget back: under windows, or taking no clicks.
+    if (place == MenuPlace::Tray) {
+        QObject::connect(
+            add_plain(*menu, QStringLiteral("action_show"), QStringLiteral("Show ") + APP_NAME),
+            &QAction::triggered, window, [gadget] { gadget->present_to_user(); });
+        menu->addSeparator();
+    }
+
+    // While an alarm rings, the first entries answer it.
+    if (host.alarm_ringing()) {
+        QObject::connect(
+            add_plain(*menu, QStringLiteral("action_snooze"), QStringLiteral("Snooze 5 Minutes")),
+            &QAction::triggered, window, [gadget] { gadget->snooze_alarm(); });
+        QObject::connect(add_plain(*menu, QStringLiteral("action_dismiss_alarm"),
+                                   QStringLiteral("Dismiss Alarm")),
+                         &QAction::triggered, window, [gadget] { gadget->dismiss_alarm(); });
+        menu->addSeparator();
+    }
 
     // Toggles that persist, then let the face and the tick read them at once; the drag reads
     // its own when it next runs.
@@ -213,15 +247,39 @@ std::unique_ptr<QMenu> build_context_menu(MenuHost& host) {
     else
         add_setting_toggle(*menu, settings::use_24h_format);
     add_setting_toggle(*menu, settings::show_date);
-    QObject::connect(add_checkable(*menu, QStringLiteral("action_always_on_top"),
-                                   setting_menu_label(settings::always_on_top),
-                                   sm.get(settings::always_on_top)),
+    QObject::connect(
+        add_checkable(*menu, QStringLiteral("action_always_on_top"),
+                      setting_menu_label(settings::always_on_top),
+                      sm.get(settings::always_on_top) && !sm.get(settings::keep_below)),
+        &QAction::triggered, window,
+        [gadget](bool checked) { gadget->_toggle_always_on_top(checked); });
+    QObject::connect(add_checkable(*menu, QStringLiteral("action_keep_below"),
+                                   setting_menu_label(settings::keep_below),
+                                   sm.get(settings::keep_below)),
                      &QAction::triggered, window,
-                     [gadget](bool checked) { gadget->_toggle_always_on_top(checked); });
+                     [gadget](bool checked) { gadget->_toggle_keep_below(checked); });
+    QAction* click_through =
+        add_checkable(*menu, QStringLiteral("action_click_through"),
+                      setting_menu_label(settings::click_through), host.clicks_pass_through());
+    // Without a tray nothing would reach a gadget that lets every click through.
+    if (!host.tray_available()) {
+        click_through->setEnabled(false);
+        click_through->setToolTip(QString::fromUtf8(kNoTrayReason));
+    }
+    QObject::connect(click_through, &QAction::triggered, window,
+                     [gadget](bool checked) { gadget->_toggle_click_through(checked); });
     add_setting_toggle(*menu, settings::locked_position);
     menu->addSeparator();
 
     add_setting_toggle(*menu, settings::interval_flash_enabled);
+    add_setting_toggle(*menu, settings::sound_hourly_chime);
+    const QString next = host.next_alarm_text();
+    QAction* alarms =
+        add_plain(*menu, QStringLiteral("action_alarms"),
+                  setting_menu_label(settings::alarms) +
+                      (next.isEmpty() ? QStringLiteral(" (none set)")
+                                      : QStringLiteral(" (next: ") + next + QLatin1Char(')')));
+    QObject::connect(alarms, &QAction::triggered, window, [gadget] { gadget->_open_alarms(); });
     add_choices(
         *add_sub_menu(*menu, QStringLiteral("menu_flash_style"),
                       setting_menu_label(settings::flash_style)),
@@ -259,8 +317,9 @@ std::unique_ptr<QMenu> build_context_menu(MenuHost& host) {
     QObject::connect(
         add_plain(*menu, QStringLiteral("action_exit"), QStringLiteral("✖ Exit Velvix")),
         &QAction::triggered, window, &QWidget::close);
+    // Tooltips of entries show only where the menu asks for them.
+    menu->setToolTipsVisible(true);
     fit_menu_to_screen(*menu);
-    return menu;
 }
 
 } // namespace velvix

@@ -25,4 +25,19 @@ class MenuHost;
 //                                      "menu_flash_style", "menu_scale", "menu_opacity"
 std::unique_ptr<QMenu> build_context_menu(MenuHost& host);
 
+// The roomiest spacing at which the menu, in one column, fits in `room` pixels of height below
+// where it opens, so that it opens there rather than moved up over the pointer; the tightest
+// that keeps one column where none fits.
+void fit_menu_below(QMenu& menu, int room);
+
+// Where a menu opens: on the gadget, or on its tray icon, whose menu also offers
+// "Show Velvix" ("action_show") first.
+enum class MenuPlace { Gadget, Tray };
+// The same entries into a menu that exists already, such as the tray icon's.
+void fill_context_menu(MenuHost& host, QMenu& into, MenuPlace place);
+
+// Why letting clicks through cannot be chosen where no system tray runs.
+inline constexpr auto kNoTrayReason =
+    "No system tray is running: with clicks passing through, nothing could reach the gadget.";
+
 } // namespace velvix

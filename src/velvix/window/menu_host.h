@@ -36,9 +36,24 @@ public:
     virtual void _set_analog_theme(const QString& key) = 0;
     virtual void _set_flash_style(const QString& key) = 0;
     virtual void _toggle_always_on_top(bool checked) = 0;
+    // Below the other windows, as a desktop widget stays; it and always-on-top exclude each
+    // other.
+    virtual void _toggle_keep_below(bool checked) = 0;
+    virtual void _toggle_click_through(bool checked) = 0;
+    // Whether clicks pass through the gadget now: chosen, and a tray to reach it from.
+    [[nodiscard]] virtual bool clicks_pass_through() const = 0;
+    [[nodiscard]] virtual bool tray_available() const = 0;
+    // Shown, raised and playing a short alert.
+    virtual void present_to_user() = 0;
     virtual void _set_scale(double scale) = 0;
     virtual void _set_opacity(double opacity) = 0;
     virtual void _open_settings_dialog() = 0;
+    // The settings dialog, turned to the alarms.
+    virtual void _open_alarms() = 0;
+    [[nodiscard]] virtual bool alarm_ringing() const = 0;
+    virtual void dismiss_alarm() = 0;
+    virtual void snooze_alarm() = 0;
+    [[nodiscard]] virtual QString next_alarm_text() = 0;
     virtual void _open_about_dialog() = 0;
 };
 

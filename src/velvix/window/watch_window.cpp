@@ -3,13 +3,17 @@
 #include "velvix/alerts/alert_geometry.h"
 #include "velvix/alerts/alert_overlay.h"
 #include "velvix/alerts/alert_styles.h"
+#include "velvix/alerts/chime_player.h"
 #include "velvix/alerts/held_alert.h"
+#include "velvix/core/alarm_list.h"
 #include "velvix/core/asset_paths.h"
 #include "velvix/core/face_kind.h"
 #include "velvix/core/identity.h"
+#include "velvix/core/next_alarm.h"
 #include "velvix/core/option_catalogues.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
+#include "velvix/core/time_locale.h"
 #include "velvix/core/utf8.h"
 #include "velvix/core/wall_clock_watch.h"
 #include "velvix/dialogs/about_dialog.h"
@@ -23,6 +27,7 @@
 #include "velvix/themes/digital_themes.h"
 #include "velvix/window/context_menu.h"
 #include "velvix/window/desktop_hints.h"
+#include "velvix/window/gadget_tray.h"
 
 #include <QBackingStore>
 #include <QColor>
@@ -37,13 +42,17 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QProcessEnvironment>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 namespace velvix {
@@ -84,6 +93,7 @@ WatchWindow::WatchWindow(SettingsManager* shared_store, WindowClocks clocks)
     , _clocks(std::move(clocks))
     , _layers(std::make_unique<FaceLayers>())
     , _held_alert(std::make_unique<HeldAlert>()) {
+    _system_date_names = DateNames(time_locale(QProcessEnvironment::systemEnvironment()));
     setWindowTitle(APP_NAME);
     if (QFileInfo(ICON_PATH()).isFile())
         setWindowIcon(QIcon(ICON_PATH()));
@@ -100,9 +110,23 @@ WatchWindow::WatchWindow(SettingsManager* shared_store, WindowClocks clocks)
     timer->setTimerType(Qt::PreciseTimer);
     connect(timer, &QTimer::timeout, this, &WatchWindow::_on_wake);
     timer->start(0);
+
+    _chime = new ChimePlayer(get_asset_path(QStringLiteral("chime.wav")), this);
+    _prepare_chime();
+    _update_tray();
 }
 
 WatchWindow::~WatchWindow() = default;
+
+void WatchWindow::_prepare_chime() {
+    if (sm.get(settings::sound_hourly_chime))
+        _chime->prepare();
+}
+
+void WatchWindow::_sound_chime() {
+    if (sm.get(settings::sound_hourly_chime))
+        _chime->play(sm.get(settings::chime_volume));
+}
 
 TimeSnapshot WatchWindow::_capture() const {
     if (_clocks.wall)
@@ -166,12 +190,21 @@ void WatchWindow::_run_hourly_switch(const NextState& next, HourlySwitchAlert al
 
 void WatchWindow::_announce_hourly_switch(const NextState& next) {
     trigger_visual_flash(std::nullopt, QStringLiteral("Hourly Switch · ") + next.description);
+    _sound_chime();
 }
 
 void WatchWindow::_update_window_flags() {
     Qt::WindowFlags wanted = Qt::FramelessWindowHint | Qt::SubWindow;
-    if (sm.get(settings::always_on_top))
+    // Below the windows, as a desktop widget, wins over a stored always-on-top: the two
+    // exclude each other, and a hand-edited file may hold both.
+    if (sm.get(settings::keep_below))
+        wanted |= Qt::WindowStaysOnBottomHint;
+    else if (sm.get(settings::always_on_top))
         wanted |= Qt::WindowStaysOnTopHint;
+    // A window manager's frame round the window would still take the clicks the window lets
+    // through, so a window that takes none is left unmanaged, with no frame.
+    if (clicks_pass_through())
+        wanted |= Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint;
     // A window without a parent always reports the Window bit on top of what it was given;
     // comparing against the bare flags would re-set them on every call, and re-setting the
     // flags of a shown window hides it.
@@ -274,7 +307,17 @@ bool WatchWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void WatchWindow::_open_settings_dialog() {
+    _run_settings_dialog(SettingsPage::First);
+}
+
+void WatchWindow::_open_alarms() {
+    _run_settings_dialog(SettingsPage::Alarms);
+}
+
+void WatchWindow::_run_settings_dialog(SettingsPage page) {
     SettingsDialog dialog(sm, this);
+    if (page == SettingsPage::Alarms)
+        dialog.show_alarms();
     // Beside the gadget, not over it: the test buttons and Apply act on it while it shows.
     fit_beside(dialog, *this);
     _connect_settings_dialog(dialog);
@@ -284,9 +327,11 @@ void WatchWindow::_open_settings_dialog() {
 void WatchWindow::_connect_settings_dialog(SettingsDialog& dialog) {
     connect(&dialog, &SettingsDialog::sig_settings_changed, this,
             &WatchWindow::_on_settings_updated);
-    connect(
-        &dialog, &SettingsDialog::sig_preview_alert, this,
-        [this](double duration, const QString& reason) { trigger_visual_flash(duration, reason); });
+    connect(&dialog, &SettingsDialog::sig_preview_alert, this,
+            [this](double duration, const QString& reason) {
+                trigger_visual_flash(duration, reason);
+                _sound_chime();
+            });
     // The dialog previews the switch it computed; the gadget shows it and announces it, and
     // stores it only if the dialog's choices are applied.
     connect(&dialog, &SettingsDialog::sig_test_hourly_switch, this,
@@ -306,6 +351,7 @@ void WatchWindow::apply_stored_settings() {
 
 void WatchWindow::_show_settings(Placing placing) {
     const bool shown = isVisible();
+    _update_tray();
     _update_window_flags();
     _apply_geometry(placing == Placing::KeepCentre);
     // A change of flags hides the window; showing it again is harmless when it did not. The
@@ -327,6 +373,8 @@ std::unique_ptr<QMenu> WatchWindow::_build_context_menu() {
 
 void WatchWindow::contextMenuEvent(QContextMenuEvent* event) {
     const std::unique_ptr<QMenu> menu = _build_context_menu();
+    if (const QScreen* screen = QGuiApplication::screenAt(event->globalPos()))
+        fit_menu_below(*menu, screen->availableGeometry().bottom() - event->globalPos().y());
     menu->exec(event->globalPos());
 }
 
@@ -351,10 +399,66 @@ void WatchWindow::_set_flash_style(const QString& key) {
 }
 
 void WatchWindow::_toggle_always_on_top(bool checked) {
+    const SettingsManager::Batch batch(sm);
     sm.set(settings::always_on_top, checked);
+    if (checked)
+        sm.set(settings::keep_below, false);
     _update_window_flags();
     // A change of flags hides the window.
     show();
+}
+
+void WatchWindow::_toggle_keep_below(bool checked) {
+    const SettingsManager::Batch batch(sm);
+    sm.set(settings::keep_below, checked);
+    if (checked)
+        sm.set(settings::always_on_top, false);
+    _update_window_flags();
+    show();
+}
+
+void WatchWindow::_toggle_click_through(bool checked) {
+    sm.set(settings::click_through, checked);
+    _update_tray();
+    _update_window_flags();
+    show();
+}
+
+bool WatchWindow::_tray_icon_chosen() const {
+    // A state the store cannot tell apart from "no" (a hand-edited "maybe") keeps the
+    // default, so the icon is not lost to a typo.
+    const SettingsManager::Map held = sm.held(settings::tray_icon);
+    if (held.is_string()) {
+        constexpr std::array<std::string_view, 6> kWords = {"true", "1", "yes", "false", "0", "no"};
+        const QString word = QString::fromStdString(held.get<std::string>()).toLower();
+        if (std::find(kWords.begin(), kWords.end(), utf8(word)) == kWords.end())
+            return default_of(settings::tray_icon);
+    }
+    return sm.get(settings::tray_icon);
+}
+
+bool WatchWindow::tray_shown() const {
+    return _tray != nullptr && _tray->shown();
+}
+
+bool WatchWindow::tray_available() const {
+    return _tray_available ? _tray_available() : GadgetTray::available();
+}
+
+bool WatchWindow::clicks_pass_through() const {
+    return sm.get(settings::click_through) && tray_available();
+}
+
+void WatchWindow::_update_tray() {
+    // With clicks passing through, the tray is the only way to the gadget: it shows then
+    // whatever its own setting says.
+    const bool wanted =
+        tray_available() && (_tray_icon_chosen() || sm.get(settings::click_through));
+    if (!wanted && _tray == nullptr)
+        return;
+    if (_tray == nullptr)
+        _tray = new GadgetTray(*this, this);
+    _tray->set_shown(wanted);
 }
 
 void WatchWindow::_set_scale(double scale) {
@@ -379,6 +483,7 @@ void WatchWindow::_on_clock_changed() {
 }
 
 void WatchWindow::_refresh() {
+    _prepare_chime();
     update();
     // A stopped timer belongs to a caller that drives the ticks itself.
     if (timer && timer->isActive())
@@ -395,8 +500,10 @@ void WatchWindow::_on_wake() {
     // and not a tick's duration after it.
     const TimeSnapshot snapshot = _capture();
     const FaceSettings face = _tick(snapshot);
-    const int longest =
-        watched || _clocks.wall ? WATCHED_LONGEST_SLEEP_MS : UNWATCHED_LONGEST_SLEEP_MS;
+    int longest = watched || _clocks.wall ? WATCHED_LONGEST_SLEEP_MS : UNWATCHED_LONGEST_SLEEP_MS;
+    // A snooze rings on its second, which a face without seconds does not wake for.
+    if (_alarm_engine.has_snoozes())
+        longest = std::min(longest, UNWATCHED_LONGEST_SLEEP_MS);
     timer->start(milliseconds_to_next_change(snapshot, face, size(), devicePixelRatioF(),
                                              _flash_active, longest));
 }
@@ -404,6 +511,8 @@ void WatchWindow::_on_wake() {
 FaceSettings WatchWindow::_tick(const TimeSnapshot& snapshot) {
     const QString mode = _stored_mode();
     _auto_switch_step(snapshot, mode);
+    // An alarm before the mark of the same minute: the mark's alert waits for it to end.
+    _alarm_step(snapshot);
     _alert_step(snapshot);
     // Read after the steps, which may have switched the face.
     FaceSettings face = _face_settings();
@@ -421,6 +530,9 @@ FaceSettings WatchWindow::_face_settings() const {
     settings.show_date = sm.get(settings::show_date);
     settings.show_day = sm.get(settings::show_day_of_week);
     settings.smooth_seconds = sm.get(settings::smooth_second_hand);
+    // Only "system" follows the locale; any other stored value writes English.
+    settings.date_names =
+        sm.is(settings::date_language, "system") ? _system_date_names : DateNames();
     return settings;
 }
 
@@ -474,22 +586,105 @@ void WatchWindow::_alert_step(const TimeSnapshot& snapshot) {
                                               : QStringLiteral("Half-Hour Mark (:30)"),
                            second);
     }
-    if (_held_mark && _held_mark->second != second)
+    if (_held_mark && _held_mark->second != second && !_ringing)
         _held_mark.reset();
     if (!_held_mark || _flash_active)
         return;
     const QString reason = std::move(_held_mark->first);
     _held_mark.reset();
     trigger_visual_flash(std::nullopt, reason);
+    _sound_chime();
 }
 
 void WatchWindow::_paint_alert(QPainter& painter, const QRectF& rect, const TimeSnapshot& snapshot,
                                const QString& mode) {
     const double progress = alert_progress(_monotonic_now() - _flash_start_time, _flash_duration);
-    if (alert_progress_draws(progress))
+    if (alert_progress_draws(progress)) {
         _render_flash_overlay(painter, rect, progress, snapshot, mode, _held_alert.get());
-    else
-        _end_alert();
+        return;
+    }
+    // A ringing alarm plays its alert over and over, with no frame between two rounds.
+    if (_ringing) {
+        _flash_start_time = _monotonic_now();
+        _render_flash_overlay(painter, rect, 0.0, snapshot, mode, _held_alert.get());
+        return;
+    }
+    _end_alert();
+}
+
+const QList<Alarm>& WatchWindow::_stored_alarms() {
+    const QString text = sm.get(settings::alarms);
+    if (text != _alarms_text || !_alarms_read) {
+        AlarmList read = parse_alarms(text);
+        for (const QString& problem : read.problems)
+            std::fprintf(stderr, "velvix: an alarm is skipped: %s\n", qPrintable(problem));
+        _alarms = std::move(read.alarms);
+        _alarms_text = text;
+        _alarms_read = true;
+    }
+    return _alarms;
+}
+
+void WatchWindow::_alarm_step(const TimeSnapshot& snapshot) {
+    const double now = _monotonic_now();
+    const std::optional<TimeSnapshot> previous = std::exchange(_previous_alarm_tick, snapshot);
+    const double before = std::exchange(_previous_alarm_monotonic, now);
+    const auto elapsed_ms = static_cast<qint64>(std::llround((now - before) * 1000.0));
+    for (const AlarmRing& ring :
+         _alarm_engine.due(_stored_alarms(), snapshot, previous, elapsed_ms))
+        _waiting_alarms.append(ring.alarm);
+    if (!_ringing && !_waiting_alarms.isEmpty())
+        _start_ringing(_waiting_alarms.takeFirst());
+    if (!_ringing)
+        return;
+    if (now - _ringing->started >= ALARM_RING_SECONDS) {
+        _stop_ringing();
+        return;
+    }
+    if (!_flash_active)
+        trigger_visual_flash(std::nullopt, _ringing->alarm.label);
+    if (now - _ringing->chimed >= ALARM_CHIME_INTERVAL_SECONDS) {
+        _ringing->chimed = now;
+        _sound_chime();
+    }
+}
+
+void WatchWindow::_start_ringing(const Alarm& alarm) {
+    const double now = _monotonic_now();
+    _ringing = Ringing{alarm, now, now};
+    trigger_visual_flash(std::nullopt, alarm.label);
+    _sound_chime();
+}
+
+void WatchWindow::_stop_ringing() {
+    _ringing.reset();
+    _end_alert();
+    // A mark that came while the alarm rang plays now.
+    if (_held_mark)
+        _held_mark->second = TimeEngine::local_milliseconds(_capture()) / 1000;
+    if (!_waiting_alarms.isEmpty())
+        _start_ringing(_waiting_alarms.takeFirst());
+    _refresh();
+}
+
+void WatchWindow::dismiss_alarm() {
+    if (_ringing)
+        _stop_ringing();
+}
+
+void WatchWindow::snooze_alarm() {
+    if (!_ringing)
+        return;
+    _alarm_engine.snooze(_ringing->alarm, _capture());
+    _stop_ringing();
+}
+
+QString WatchWindow::next_alarm_text() {
+    const TimeSnapshot now = _capture();
+    const std::optional<UpcomingAlarm> upcoming = next_alarm(_stored_alarms(), now);
+    if (!upcoming)
+        return {};
+    return upcoming_alarm_text(*upcoming, now, sm.get(settings::use_24h_format));
 }
 
 void WatchWindow::_end_alert() {
@@ -502,14 +697,19 @@ qsizetype WatchWindow::held_image_bytes() const {
 }
 
 QString WatchWindow::badge_text_for(const TimeSnapshot& snapshot) const {
-    return badge_text(snapshot, sm.get(settings::use_24h_format), _flash_reason);
+    const bool use_24h = sm.get(settings::use_24h_format);
+    if (_ringing)
+        return alarm_badge_text(alarm_time_text(_ringing->alarm, use_24h), _ringing->alarm.label);
+    return badge_text(snapshot, use_24h, _flash_reason);
 }
 
 void WatchWindow::_render_flash_overlay(QPainter& painter, const QRectF& rect, double progress,
                                         const TimeSnapshot& snapshot, const QString& mode,
                                         HeldAlert* held) const {
-    const AlertLook look = alert_look(sm.get(settings::flash_style), sm.get(settings::flash_color),
-                                      sm.get(settings::flash_intensity), progress, held);
+    AlertLook look = alert_look(sm.get(settings::flash_style), sm.get(settings::flash_color),
+                                sm.get(settings::flash_intensity), progress, held);
+    // The alarm's label stays readable for as long as it rings.
+    look.hold_badge = _ringing.has_value();
     paint_alert_overlay(painter, rect, look, face_kind_of(mode), badge_text_for(snapshot));
 }
 
@@ -549,6 +749,12 @@ void WatchWindow::paintEvent(QPaintEvent* event) {
 }
 
 void WatchWindow::mousePressEvent(QMouseEvent* event) {
+    // A click on a ringing alarm silences it, and moves nothing.
+    if (event->button() == Qt::LeftButton && _ringing) {
+        dismiss_alarm();
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::LeftButton && !sm.get(settings::locked_position)) {
         // A Wayland client cannot move its own window, nor learn where it is: the compositor
         // moves it for us, and the stored position stays as it was, for the next X11 start.
@@ -603,6 +809,28 @@ void WatchWindow::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     QWidget::mouseDoubleClickEvent(event);
+}
+
+void WatchWindow::reset_position() {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QPoint place =
+        default_place(size(), primary != nullptr ? primary->availableGeometry() : QRect());
+    if (places_itself())
+        move(place);
+    sm.set(settings::window_x, place.x());
+    sm.set(settings::window_y, place.y());
+}
+
+void WatchWindow::open_studio() {
+    QTimer::singleShot(0, this, [this] {
+        if (auto* open = findChild<SettingsDialog*>(QString(), Qt::FindDirectChildrenOnly);
+            open != nullptr && open->isVisible()) {
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+        _open_settings_dialog();
+    });
 }
 
 } // namespace velvix

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velvix/core/alarm_engine.h"
+#include "velvix/core/date_names.h"
 #include "velvix/core/local_clock.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/faces/frame_decision.h"
@@ -27,13 +29,19 @@ class QTimer;
 
 namespace velvix {
 
+class ChimePlayer;
 class FaceLayers;
+class GadgetTray;
 class HeldAlert;
 class WallClockWatch;
 class SettingsDialog;
 class SettingsManager;
 struct NextState;
 struct TimeSnapshot;
+
+// How long an alarm rings when nobody dismisses it, and how often its chime sounds meanwhile.
+inline constexpr double ALARM_RING_SECONDS = 60.0;
+inline constexpr double ALARM_CHIME_INTERVAL_SECONDS = 4.0;
 
 // Whether an hourly switch asks for its alert: the tick's only while interval alerts are on,
 // the settings dialog's test always.
@@ -76,6 +84,7 @@ public:
 
     // Both dialogs run modally over the window; the clock keeps ticking behind them.
     void _open_settings_dialog() override;
+    void _open_alarms() override;
     // What the dialog asks of the gadget: Apply re-shapes it, the two test buttons play an
     // alert or take an hourly switch on it.
     void _connect_settings_dialog(SettingsDialog& dialog);
@@ -97,18 +106,32 @@ public:
     // Stores the style and previews it at once, whether or not interval alerts are on.
     void _set_flash_style(const QString& key) override;
     void _toggle_always_on_top(bool checked) override;
+    void _toggle_keep_below(bool checked) override;
+    void _toggle_click_through(bool checked) override;
+    [[nodiscard]] bool clicks_pass_through() const override;
+    [[nodiscard]] bool tray_available() const override;
+    // Whether the tray icon shows now.
+    [[nodiscard]] bool tray_shown() const;
     void _set_scale(double scale) override;
     void _set_opacity(double opacity) override;
 
     // Brings the gadget to the user's eye: shown, raised and playing a short alert, for a second
     // start that found this one running.
-    void present_to_user();
+    void present_to_user() override;
     // Moves a window that is not wholly on the screens onto the nearest one, and stores where.
     void _keep_on_screen();
+    // A ringing alarm: a click or the menu dismisses it, or snoozes it for five minutes.
+    [[nodiscard]] bool alarm_ringing() const override { return _ringing.has_value(); }
+    void dismiss_alarm() override;
+    void snooze_alarm() override;
+    // When the next alarm rings, as the menu tells it; empty when none is set.
+    [[nodiscard]] QString next_alarm_text() override;
 
     SettingsManager& settings() const override { return sm; }
     QWidget& menu_parent() override { return *this; }
     QTimer* tick_timer() const { return timer; }
+    // Answers whether a system tray runs, in place of asking the desktop.
+    void set_tray_check(std::function<bool()> available) { _tray_available = std::move(available); }
 
     // The running alert as the window holds it, read-only.
     bool flash_active() const { return _flash_active; }
@@ -128,6 +151,10 @@ public:
                                const TimeSnapshot& snapshot, const QString& mode,
                                HeldAlert* held = nullptr) const;
 
+    // Puts the window at its default place on the primary screen and stores it there, also
+    // where the position is locked: the user asked for it by name.
+    void reset_position();
+
 public slots:
     // Shows what the store holds now, after another process changed it.
     void apply_stored_settings();
@@ -136,6 +163,9 @@ public slots:
     // The wall clock stepped, the machine resumed or the zone changed: the face is read again
     // now, with the zone's offset looked up afresh, and not when the sleep would have ended.
     void _on_clock_changed();
+    // Opens the settings dialog once the event loop runs again, so that the caller (a request
+    // from another start) returns first; a settings dialog already open is raised instead.
+    void open_studio();
 
 private slots:
     // The timer's shot: a tick, then the timer armed for the next change.
@@ -163,6 +193,14 @@ private:
 
     void _auto_switch_step(const TimeSnapshot& snapshot, const QString& mode);
     void _alert_step(const TimeSnapshot& snapshot);
+    void _alarm_step(const TimeSnapshot& snapshot);
+    enum class SettingsPage { First, Alarms };
+    void _run_settings_dialog(SettingsPage page);
+    void _start_ringing(const Alarm& alarm);
+    void _stop_ringing();
+    // The stored alarms, read again only when their text changed; what cannot be read is said
+    // once on stderr.
+    const QList<Alarm>& _stored_alarms();
     void _follow_screen_changes();
     FaceSettings _face_settings() const;
     // The tick's last step: a repaint of what the tick's time changes on screen, if anything.
@@ -176,8 +214,16 @@ private:
                       const QString& mode);
     // The alert is over: what it held is let go of.
     void _end_alert();
+    // With the chime on, it is loaded ahead of the next alert, and sounds with it.
+    void _prepare_chime();
+    void _sound_chime();
+    // The tray icon shows while it is chosen, or while clicks pass through, where a tray runs.
+    void _update_tray();
+    [[nodiscard]] bool _tray_icon_chosen() const;
 
     std::unique_ptr<SettingsManager> _owned_store;
+    // Whether a system tray runs; tests answer for a desktop they do not have.
+    std::function<bool()> _tray_available;
     SettingsManager& sm;
     WindowClocks _clocks;
     // Read from const members too: it only keeps the zone's offset between readings.
@@ -194,6 +240,20 @@ private:
     // A mark reported while another alert ran, and the wall-clock second it was reported in:
     // it plays if that alert ends within the same second.
     std::optional<std::pair<QString, qint64>> _held_mark;
+    AlarmEngine _alarm_engine;
+    std::optional<TimeSnapshot> _previous_alarm_tick;
+    double _previous_alarm_monotonic = 0.0;
+    QString _alarms_text;
+    QList<Alarm> _alarms;
+    bool _alarms_read = false;
+    struct Ringing {
+        Alarm alarm;
+        double started = 0.0;
+        double chimed = 0.0;
+    };
+    std::optional<Ringing> _ringing;
+    // Alarms due while another rang, each rung in turn.
+    QList<Alarm> _waiting_alarms;
     std::optional<QPoint> _drag_pos;
     bool _flash_active = false;
     double _flash_start_time = 0.0;
@@ -204,6 +264,10 @@ private:
     bool _hints_requested = false;
     std::unique_ptr<FaceLayers> _layers;
     std::unique_ptr<HeldAlert> _held_alert;
+    // The names of the locale's time settings, read once: the environment stays as it started.
+    DateNames _system_date_names;
+    ChimePlayer* _chime = nullptr;
+    GadgetTray* _tray = nullptr;
     // The frame on screen, and the time of the tick whose repaint has not been painted yet.
     std::optional<FrameKey> _painted_key;
     std::optional<TimeSnapshot> _tick_snapshot;

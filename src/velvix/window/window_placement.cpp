@@ -142,4 +142,12 @@ QPoint snapped_to_edges(const QRect& window, const QList<QRect>& areas, int reac
             snap_axis(window.y(), window.height(), area->y(), area->height(), reach)};
 }
 
+QPoint default_place(QSize size, const QRect& primary_area) {
+    const QRect first_start(QPoint(default_of(settings::window_x), default_of(settings::window_y)),
+                            size);
+    if (primary_area.isEmpty())
+        return first_start.topLeft();
+    return position_on_screens(first_start, {primary_area}).value_or(first_start.topLeft());
+}
+
 } // namespace velvix

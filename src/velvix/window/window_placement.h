@@ -52,4 +52,10 @@ inline constexpr int DRAG_SNAP_REACH_PX = 12;
 // left or top one first. A window on no area is left where it is.
 QPoint snapped_to_edges(const QRect& window, const QList<QRect>& areas, int reach);
 
+// Where a window of `size` goes back to when the user asks for its default place: where a first
+// start puts it (the stored position's defaults), moved as little as possible onto
+// `primary_area`, the primary screen's available area, where it is not wholly on it. An empty
+// area, no screen, leaves it at the first-start place.
+QPoint default_place(QSize size, const QRect& primary_area);
+
 } // namespace velvix

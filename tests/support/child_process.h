@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class QProcess;
+
+// What the harnesses do with the programs they start: end them, tie them to the test process,
+// and describe how they went.
+namespace velvix::test {
+
+// The last `max_chars` of a log, for a failure message.
+QString tail(const QString& text, qsizetype max_chars = 4000);
+QString read_text_file(const QString& path);
+// A polite end first, so the program can let go of what it holds; a kill when it does not
+// listen.
+void end_process(QProcess* process);
+// Destructors end every child in an orderly run; this also ends it when the test process is
+// killed outright (a CTest timeout), so no server outlives it.
+void end_with_parent(QProcess& process);
+QString describe_exit(const QProcess& process);
+
+} // namespace velvix::test
