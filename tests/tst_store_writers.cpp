@@ -196,13 +196,24 @@ void TestStoreWriters::two_writers_keep_each_others_keys() {
 
 void TestStoreWriters::a_hand_edit_is_taken_data() {
     QTest::addColumn<bool>("in_the_backup");
-    QTest::newRow("native store") << false;
-    QTest::newRow("backup") << true;
+    QTest::addColumn<QByteArray>("written_by_hand");
+    QTest::newRow("native store") << false << QByteArray();
+    QTest::newRow("backup") << true << QByteArray();
+    // A store of a few keys, with no backup: it is read, and must stay the one edits go to.
+    QTest::newRow("native store of a few keys")
+        << false << QByteArray("[General]\nscale=1.25\nmode=analog\n");
 }
 
 void TestStoreWriters::a_hand_edit_is_taken() {
     QFETCH(bool, in_the_backup);
+    QFETCH(QByteArray, written_by_hand);
+    if (!written_by_hand.isEmpty())
+        write_file(native_store_file(), written_by_hand);
     SettingsManager store;
+    if (!written_by_hand.isEmpty()) {
+        QCOMPARE(store.get(settings::mode), QStringLiteral("analog"));
+        QCOMPARE(native_value(QStringLiteral("window_y")).toInt(), 100);
+    }
     store.set(settings::window_x, 10);
     if (in_the_backup)
         edit_backup("scale", 1.75);

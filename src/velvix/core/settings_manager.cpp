@@ -147,7 +147,8 @@ const SettingsManager::Map& SettingsManager::load() {
 
     bool from_backup = false;
     bool first_start = false;
-    *_settings = read_stores(&from_backup, &first_start);
+    bool native_whole = false;
+    *_settings = read_stores(&from_backup, &first_start, &native_whole);
     // Nothing of a first start is on disk yet: its first set saves, even of a value it holds,
     // and a save finds no store to merge with and writes every key. A store is mended at once,
     // so that a start that never saves still leaves both places agreeing.
@@ -160,7 +161,10 @@ const SettingsManager::Map& SettingsManager::load() {
         if (locale_clock)
             (void)put_member(*_settings, std::string(settings::use_24h_format.name()),
                              *locale_clock);
-    } else if (from_backup) {
+    } else if (from_backup || !native_whole) {
+        // A store with some keys but not all (written by hand, say) was read for want of a
+        // backup; it is written whole, or every later read would take it for one cut short and
+        // prefer the backup over the edits made to it.
         (void)write_files(every_key(*_settings));
     } else {
         const std::optional<Map> backup = read_json_backup();
@@ -173,7 +177,8 @@ const SettingsManager::Map& SettingsManager::load() {
     return *_settings;
 }
 
-SettingsManager::Map SettingsManager::read_stores(bool* from_backup, bool* first_start) const {
+SettingsManager::Map SettingsManager::read_stores(bool* from_backup, bool* first_start,
+                                                  bool* native_whole) const {
     // Looked at before QSettings opens anything: a FIFO, a device or a folder there is a store
     // that cannot be read, and so is one too large or with values Qt cannot safely decode.
     const BoundedRead native_file = read_bounded(native_store_path(), MAX_STORE_BYTES);
@@ -233,6 +238,8 @@ SettingsManager::Map SettingsManager::read_stores(bool* from_backup, bool* first
     }
     if (first_start)
         *first_start = keys_found == 0 && !*from_backup;
+    if (native_whole)
+        *native_whole = native_readable && !native_damaged;
     return result;
 }
 

@@ -127,8 +127,10 @@ private:
     void hold(SettingKey key, const Map& value);
     void changed();
     // The map the two files give, by the rules load() describes; nothing is written or moved.
-    // `first_start` tells whether neither file gave a value.
-    [[nodiscard]] Map read_stores(bool* from_backup, bool* first_start = nullptr) const;
+    // `first_start` tells whether neither file gave a value, `native_whole` whether the native
+    // store held every key and was not cut short.
+    [[nodiscard]] Map read_stores(bool* from_backup, bool* first_start = nullptr,
+                                  bool* native_whole = nullptr) const;
     // Writes `changed` (every key the files lack too) to both places under the folder lock,
     // and records whether the native store fell behind the backup. True when either landed.
     bool write_files(const Keys& changed) const;
