@@ -30,34 +30,18 @@ const QDateTime kQuietAfternoon(QDate(2026, 6, 1), QTime(14, 40, 0));
 const QDateTime kBeforeTheHour(QDate(2026, 6, 1), QTime(14, 59, 57));
 
 Status start_before_the_hour(GadgetProcess& gadget, const FakeWallClock& clock) {
-    if (const Status set = clock.set(kQuietAfternoon); !set)
-        return set;
-    const auto launcher = clock.launcher();
-    if (!launcher)
-        return Status::fail(launcher.error());
-    gadget.set_launcher(*launcher);
-    return gadget.start();
+    return start_on_fake_clock(gadget, clock, kQuietAfternoon);
 }
 
 constexpr QRect kCard(100, 100, 340, 140);
 // The double-click geometry of the window tests: the dial about the card's centre.
 constexpr QRect kDial(140, 40, 260, 260);
 
-// Within the badge of a digital window at scale 1.0, 320 × 23 at (10, 8.5), the rows of its
-// centred text. The aurora's head, which runs along the card's top edge, never shows orange
-// there.
-constexpr QRect kBadgeRows(75, 14, 190, 15);
 // The border of the default digital theme, in the middle of the card's top edge.
 constexpr QPoint kBorderProbe(170, 4);
 const QColor kBorderColour(0xC0, 0x84, 0xFC);
-// The quorvane_glow palette's secondary colour, in which the badge's text and outline are drawn.
-// No colour of the default digital face comes near it.
-bool is_badge_orange(QRgb pixel) {
-    return qRed(pixel) >= 170 && qGreen(pixel) >= 80 && qGreen(pixel) <= 150 && qBlue(pixel) <= 60;
-}
-
 int badge_pixels(const QImage& screen, QPoint window_origin) {
-    return count_pixels(screen, kBadgeRows.translated(window_origin), is_badge_orange);
+    return count_pixels(screen, DEFAULT_BADGE_ROWS.translated(window_origin), is_badge_orange);
 }
 
 bool face_shown(const QImage& screen, QPoint window_origin) {

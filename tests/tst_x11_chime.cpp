@@ -22,21 +22,8 @@ const QDateTime kTheHour(QDate(2026, 6, 1), QTime(15, 0, 0));
 // Far above the null sink's silence, far below the chime at any volume the rows set.
 constexpr double kSoundLevel = 0.01;
 
-// The badge's text rows on the default card, in the default palette's orange, as the other
-// alert tests count them.
-constexpr QRect kBadgeRows(75, 14, 190, 15);
-bool is_badge_orange(QRgb pixel) {
-    return qRed(pixel) >= 170 && qGreen(pixel) >= 80 && qGreen(pixel) <= 150 && qBlue(pixel) <= 60;
-}
-
 Status start_before_the_hour(GadgetProcess& gadget, const FakeWallClock& clock) {
-    if (const Status set = clock.set(kQuietAfternoon); !set)
-        return set;
-    const auto launcher = clock.launcher();
-    if (!launcher)
-        return Status::fail(launcher.error());
-    gadget.set_launcher(*launcher);
-    return gadget.start();
+    return start_on_fake_clock(gadget, clock, kQuietAfternoon);
 }
 
 } // namespace
@@ -53,8 +40,34 @@ private slots:
     void a_ringing_alarm_chimes_again_and_again();
 
 private:
+    // Starts the gadget on the sound server, shown, three seconds before the hour on its clock;
+    // gives when it reaches the hour, on the recording's time.
+    Outcome<std::chrono::milliseconds> heard_gadget_nears_the_hour(GadgetProcess& gadget,
+                                                                   const FakeWallClock& clock,
+                                                                   const PulseServer& server,
+                                                                   const Recorder& recorder);
+
     X11Session m_session;
 };
+
+Outcome<std::chrono::milliseconds>
+TestX11Chime::heard_gadget_nears_the_hour(GadgetProcess& gadget, const FakeWallClock& clock,
+                                          const PulseServer& server, const Recorder& recorder) {
+    using Result = Outcome<std::chrono::milliseconds>;
+    for (const auto& [name, value] : server.client_variables())
+        gadget.set_environment(name, value);
+    if (const Status started = start_before_the_hour(gadget, clock); !started)
+        return Result::fail(started.error());
+    if (const auto shown = m_session.wait_for_geometry(gadget.window(), kCard); !shown)
+        return Result::fail(shown.error());
+    if (const Status set = clock.set(kBeforeTheHour); !set)
+        return Result::fail(set.error());
+    // The real instant the gadget's clock reaches the hour.
+    const auto mark = std::chrono::steady_clock::now() +
+                      std::chrono::milliseconds(
+                          QDateTime::currentDateTime().msecsTo(clock.real_time_of(kTheHour)));
+    return Result::ok(recorder.recording_time(mark));
+}
 
 void TestX11Chime::initTestCase() {
     VERIFY_OK(require_pulse_tools());
@@ -84,18 +97,10 @@ void TestX11Chime::chime_sounds_once_at_the_mark() {
         home.write_native_store(QByteArray("[General]\nchime_volume=80\nsound_hourly_chime=") +
                                 (chime ? "true" : "false") + "\n"));
     GadgetProcess gadget(m_session, home, kBinary);
-    for (const auto& [name, value] : server.client_variables())
-        gadget.set_environment(name, value);
     const FakeWallClock clock;
-    VERIFY_OK(start_before_the_hour(gadget, clock));
-    VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kCard));
-    VERIFY_OK(clock.set(kBeforeTheHour));
-
-    // The real instant the gadget's clock reaches the hour, on the recording's time.
-    const auto mark = std::chrono::steady_clock::now() +
-                      std::chrono::milliseconds(
-                          QDateTime::currentDateTime().msecsTo(clock.real_time_of(kTheHour)));
-    const std::chrono::milliseconds at = recorder.recording_time(mark);
+    const auto mark = heard_gadget_nears_the_hour(gadget, clock, server, recorder);
+    VERIFY_OK(mark);
+    const std::chrono::milliseconds at = *mark;
     VERIFY_OK(recorder.wait_until_recorded(at + 3000ms, 20s));
     const auto onsets = recorder.sound_onsets(kSoundLevel);
     VERIFY_OK(onsets);
@@ -130,12 +135,13 @@ void TestX11Chime::without_a_sound_server_the_alert_still_shows() {
     const auto during =
         poll_until([&] { return m_session.screenshot(); },
                    [&](const QImage& screen) {
-                       return count_pixels(screen, kBadgeRows.translated(kCard.topLeft()),
+                       return count_pixels(screen, DEFAULT_BADGE_ROWS.translated(kCard.topLeft()),
                                            is_badge_orange) >= 150;
                    },
                    15s);
     VERIFY_OK(during);
-    QVERIFY2(count_pixels(*during, kBadgeRows.translated(kCard.topLeft()), is_badge_orange) >= 150,
+    QVERIFY2(count_pixels(*during, DEFAULT_BADGE_ROWS.translated(kCard.topLeft()),
+                          is_badge_orange) >= 150,
              qPrintable(QStringLiteral("no badge at the hour\n") + gadget.log()));
     QVERIFY(gadget.running());
     QCOMPARE(gadget.log().count(QStringLiteral("the chime stays silent")), 1);
@@ -153,16 +159,10 @@ void TestX11Chime::a_ringing_alarm_chimes_again_and_again() {
         "[General]\nsound_hourly_chime=true\ninterval_flash_enabled=false\n"
         "alarms=\"[{\\\"time\\\": \\\"15:00\\\", \\\"label\\\": \\\"Tea\\\"}]\"\n"));
     GadgetProcess gadget(m_session, home, kBinary);
-    for (const auto& [name, value] : server.client_variables())
-        gadget.set_environment(name, value);
     const FakeWallClock clock;
-    VERIFY_OK(start_before_the_hour(gadget, clock));
-    VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kCard));
-    VERIFY_OK(clock.set(kBeforeTheHour));
-    const auto mark = std::chrono::steady_clock::now() +
-                      std::chrono::milliseconds(
-                          QDateTime::currentDateTime().msecsTo(clock.real_time_of(kTheHour)));
-    const std::chrono::milliseconds at = recorder.recording_time(mark);
+    const auto mark = heard_gadget_nears_the_hour(gadget, clock, server, recorder);
+    VERIFY_OK(mark);
+    const std::chrono::milliseconds at = *mark;
 
     // Three chimes in the first ten seconds of the ring, four seconds apart.
     VERIFY_OK(recorder.wait_until_recorded(at + 10s, 30s));

@@ -18,13 +18,7 @@ namespace {
 
 const QString kBinary = QStringLiteral(VELVIX_BINARY);
 constexpr QRect kCard(100, 100, 340, 140);
-// The lower rows of the badge of a digital window at scale 1.0, in the default palette's orange.
-constexpr QRect kBadgeRows(75, 14, 190, 15);
 constexpr int kBadgeThreshold = 150;
-
-bool is_badge_orange(QRgb pixel) {
-    return qRed(pixel) >= 170 && qGreen(pixel) >= 80 && qGreen(pixel) <= 150 && qBlue(pixel) <= 60;
-}
 
 // The default theme's cyan time digits.
 bool is_digit_cyan(QRgb pixel) {
@@ -106,7 +100,7 @@ void TestX11ClockSteps::stepping_over_the_mark_still_alerts_once() {
     VERIFY_OK(m_session.wait_for_geometry(gadget.window(), kCard));
     const QPoint origin = kCard.topLeft();
     const auto badge = [&](const QImage& screen) {
-        return count_pixels(screen, kBadgeRows.translated(origin), is_badge_orange);
+        return count_pixels(screen, DEFAULT_BADGE_ROWS.translated(origin), is_badge_orange);
     };
     QVERIFY2(clock.now() < hour.addSecs(-2),
              "the gadget took too long to start; the hour came before the step");

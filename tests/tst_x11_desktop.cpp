@@ -18,15 +18,9 @@ const QString kBinary = QStringLiteral(VELVIX_BINARY);
 constexpr QRect kFirstStart(100, 100, 340, 140);
 constexpr QSize kDigitalSize(340, 140);
 
-// The badge of an alert on the default digital card: the orange of the quorvane_glow palette in
-// the badge's lower rows, where the face itself never shows it.
-constexpr QRect kBadgeRows(75, 14, 190, 15);
 constexpr int kBadgeThreshold = 150;
-bool is_badge_orange(QRgb pixel) {
-    return qRed(pixel) >= 170 && qGreen(pixel) >= 80 && qGreen(pixel) <= 150 && qBlue(pixel) <= 60;
-}
 int badge_pixels(const QImage& screen, QPoint origin) {
-    return count_pixels(screen, kBadgeRows.translated(origin), is_badge_orange);
+    return count_pixels(screen, DEFAULT_BADGE_ROWS.translated(origin), is_badge_orange);
 }
 
 QStringList lines_of(const QString& text) {

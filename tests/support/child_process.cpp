@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
 
 #include <chrono>
 #include <csignal>
@@ -42,6 +44,23 @@ QString describe_exit(const QProcess& process) {
     if (process.exitStatus() == QProcess::CrashExit)
         return QStringLiteral("crashed");
     return QStringLiteral("exited with code %1").arg(process.exitCode());
+}
+
+QString missing_tools(std::initializer_list<RequiredTool> tools, const QString& what) {
+    QStringList missing;
+    QStringList packages;
+    for (const RequiredTool& tool : tools) {
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(tool.program)).isEmpty())
+            continue;
+        missing << QStringLiteral("%1 (Debian package %2)").arg(tool.program, tool.package);
+        if (!packages.contains(QString::fromLatin1(tool.package)))
+            packages << QString::fromLatin1(tool.package);
+    }
+    if (missing.isEmpty())
+        return {};
+    return QStringLiteral("missing programs for %1: %2. scripts/test.sh installs them; by hand: "
+                          "sudo apt-get install -y %3")
+        .arg(what, missing.join(QStringLiteral(", ")), packages.join(QLatin1Char(' ')));
 }
 
 } // namespace velvix::test

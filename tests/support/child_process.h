@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 class QProcess;
 
 // What the harnesses do with the programs they start: end them, tie them to the test process,
@@ -18,5 +20,14 @@ void end_process(QProcess* process);
 // killed outright (a CTest timeout), so no server outlives it.
 void end_with_parent(QProcess& process);
 QString describe_exit(const QProcess& process);
+
+// A program a test runs, and the Debian package that has it.
+struct RequiredTool {
+    const char* program;
+    const char* package;
+};
+// Empty when every program is on the PATH; otherwise what is missing for `what`, and the
+// packages to install.
+QString missing_tools(std::initializer_list<RequiredTool> tools, const QString& what);
 
 } // namespace velvix::test

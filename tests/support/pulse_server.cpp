@@ -42,32 +42,12 @@ qsizetype samples_per(milliseconds span, int rate) {
 } // namespace
 
 Status require_pulse_tools() {
-    struct Tool {
-        const char* program;
-        const char* package;
-    };
-    static constexpr std::array tools{
-        Tool{"pulseaudio", "pulseaudio"},
-        Tool{"pactl", "pulseaudio-utils"},
-        Tool{"parec", "pulseaudio-utils"},
-        Tool{"pacat", "pulseaudio-utils"},
-    };
-    QStringList missing;
-    QStringList packages;
-    for (const Tool& tool : tools) {
-        if (!QStandardPaths::findExecutable(QString::fromLatin1(tool.program)).isEmpty())
-            continue;
-        missing << QStringLiteral("%1 (Debian package %2)").arg(tool.program, tool.package);
-        if (!packages.contains(QString::fromLatin1(tool.package)))
-            packages << QString::fromLatin1(tool.package);
-    }
-    if (missing.isEmpty())
-        return Status::ok();
-    return Status::fail(
-        QStringLiteral("missing programs for the sound tests: %1. "
-                       "scripts/test.sh installs them; by hand: "
-                       "sudo apt-get install -y %2")
-            .arg(missing.join(QStringLiteral(", ")), packages.join(QLatin1Char(' '))));
+    const QString missing = missing_tools({{"pulseaudio", "pulseaudio"},
+                                           {"pactl", "pulseaudio-utils"},
+                                           {"parec", "pulseaudio-utils"},
+                                           {"pacat", "pulseaudio-utils"}},
+                                          QStringLiteral("the sound tests"));
+    return missing.isEmpty() ? Status::ok() : Status::fail(missing);
 }
 
 QList<double> window_levels(const QList<qint16>& samples, int rate, milliseconds window) {

@@ -85,31 +85,15 @@ auto wait_while_running(QProcess& process, const QString& name, Ready ready) -> 
 } // namespace
 
 Status require_x11_tools() {
-    struct Tool {
-        const char* program;
-        const char* package;
-    };
-    static constexpr std::array tools{
-        Tool{"Xvfb", "xvfb"},       Tool{"openbox", "openbox"},    Tool{"xdotool", "xdotool"},
-        Tool{"xprop", "x11-utils"}, Tool{"xwininfo", "x11-utils"}, Tool{"xdpyinfo", "x11-utils"},
-        Tool{"sh", "dash"},
-    };
-    QStringList missing;
-    QStringList packages;
-    for (const Tool& tool : tools) {
-        if (!QStandardPaths::findExecutable(QString::fromLatin1(tool.program)).isEmpty())
-            continue;
-        missing << QStringLiteral("%1 (Debian package %2)").arg(tool.program, tool.package);
-        if (!packages.contains(QString::fromLatin1(tool.package)))
-            packages << QString::fromLatin1(tool.package);
-    }
-    if (missing.isEmpty())
-        return Status::ok();
-    return Status::fail(
-        QStringLiteral("missing programs for the real-window tests: %1. "
-                       "scripts/test.sh installs them; by hand: "
-                       "sudo apt-get install -y %2")
-            .arg(missing.join(QStringLiteral(", ")), packages.join(QLatin1Char(' '))));
+    const QString missing = missing_tools({{"Xvfb", "xvfb"},
+                                           {"openbox", "openbox"},
+                                           {"xdotool", "xdotool"},
+                                           {"xprop", "x11-utils"},
+                                           {"xwininfo", "x11-utils"},
+                                           {"xdpyinfo", "x11-utils"},
+                                           {"sh", "dash"}},
+                                          QStringLiteral("the real-window tests"));
+    return missing.isEmpty() ? Status::ok() : Status::fail(missing);
 }
 
 Status require_faketime() {
@@ -670,6 +654,21 @@ Status edit_line(const QString& path, const QByteArray& from, const QByteArray& 
     if (!file.resize(0) || file.write(text) != text.size())
         return Status::fail(QStringLiteral("cannot write %1").arg(path));
     return Status::ok();
+}
+
+Status start_on_fake_clock(GadgetProcess& gadget, const FakeWallClock& clock,
+                           const QDateTime& start) {
+    if (const Status set = clock.set(start); !set)
+        return set;
+    const auto launcher = clock.launcher();
+    if (!launcher)
+        return Status::fail(launcher.error());
+    gadget.set_launcher(*launcher);
+    return gadget.start();
+}
+
+bool is_badge_orange(QRgb pixel) {
+    return qRed(pixel) >= 170 && qGreen(pixel) >= 80 && qGreen(pixel) <= 150 && qBlue(pixel) <= 60;
 }
 
 Status GadgetHome::write_native_store(const QByteArray& ini_text) const {

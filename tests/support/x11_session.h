@@ -105,6 +105,8 @@ QString faketime_library();
 // A wall clock for the gadget that the test sets while the gadget runs, through libfaketime's
 // timestamp file: e.g. a few seconds before a full hour once the window is up, however long the
 // start took. The monotonic clock keeps its real pace.
+class GadgetProcess;
+
 class FakeWallClock {
 public:
     FakeWallClock();
@@ -209,6 +211,16 @@ private:
 
 // An edit of one line of a file, written over it in place as many editors do.
 Status edit_line(const QString& path, const QByteArray& from, const QByteArray& to);
+
+// Starts the gadget with its wall clock at `start`, running on from there; the clock can be set
+// again later.
+Status start_on_fake_clock(GadgetProcess& gadget, const FakeWallClock& clock,
+                           const QDateTime& start);
+
+// The badge of an alert on the default digital card at scale 1.0: the rows of its centred
+// text, in the orange of the default palette, which no colour of the default face comes near.
+inline constexpr QRect DEFAULT_BADGE_ROWS{75, 14, 190, 15};
+bool is_badge_orange(QRgb pixel);
 
 // A home folder of its own for one gadget: the native settings store and the JSON backup live
 // below it. Several runs may share one home to see what a restart keeps.
