@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -44,6 +45,8 @@ namespace {
 const QDateTime kMoment(QDate(2026, 9, 30), QTime(10, 9, 30));
 
 constexpr QSize kDesktopSize(800, 810);
+// Room left below the lowest popup, for its shadow.
+constexpr int kMenuMargin = 24;
 constexpr QPoint kGadgetAt(36, 36);
 // Where the right-click lands, in the gadget's own coordinates.
 constexpr QPoint kClickInGadget(236, 118);
@@ -87,10 +90,6 @@ QPixmap popup_picture(QMenu& menu, QPoint at, QAction* selected) {
 }
 
 QImage menu_picture(WatchWindow& window) {
-    QImage desktop = desktop_backdrop(kDesktopSize);
-    QPainter painter(&desktop);
-    painter.drawPixmap(kGadgetAt, window.grab());
-
     const std::unique_ptr<QMenu> menu = window._build_context_menu();
     auto* sizes = menu->findChild<QMenu*>(QStringLiteral("menu_scale"));
     if (!sizes)
@@ -108,6 +107,12 @@ QImage menu_picture(WatchWindow& window) {
     menu->hide();
     sizes->hide();
 
+    // Tall enough for the whole menu, whatever entries it has grown.
+    const int bottom = std::max(menu_at.y() + top.height(), sizes_at.y() + sub.height());
+    QImage desktop = desktop_backdrop(
+        QSize(kDesktopSize.width(), std::max(kDesktopSize.height(), bottom + kMenuMargin)));
+    QPainter painter(&desktop);
+    painter.drawPixmap(kGadgetAt, window.grab());
     paint_shadow(painter, QRect(menu_at, top.size()));
     painter.drawPixmap(menu_at, top);
     paint_shadow(painter, QRect(sizes_at, sub.size()));
