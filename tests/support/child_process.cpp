@@ -46,6 +46,30 @@ QString describe_exit(const QProcess& process) {
     return QStringLiteral("exited with code %1").arg(process.exitCode());
 }
 
+QString run_to_end(const QString& program, const QStringList& arguments,
+                   const QProcessEnvironment& environment, std::chrono::milliseconds timeout,
+                   const QByteArray& input, QByteArray* output) {
+    const QString command = (QStringList{program} + arguments).join(QLatin1Char(' '));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return QStringLiteral("cannot run %1: %2").arg(command, process.errorString());
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(static_cast<int>(timeout.count()))) {
+        end_process(&process);
+        return QStringLiteral("%1 did not finish within %2 ms").arg(command).arg(timeout.count());
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("%1 %2: %3")
+            .arg(command, describe_exit(process),
+                 QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
+    *output = process.readAllStandardOutput();
+    return {};
+}
+
 QString missing_tools(std::initializer_list<RequiredTool> tools, const QString& what) {
     QStringList missing;
     QStringList packages;

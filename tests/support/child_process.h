@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
+#include <chrono>
 #include <initializer_list>
 
 class QProcess;
@@ -20,6 +24,12 @@ void end_process(QProcess* process);
 // killed outright (a CTest timeout), so no server outlives it.
 void end_with_parent(QProcess& process);
 QString describe_exit(const QProcess& process);
+
+// Runs `program` to its end with `input` on its standard input: empty when it exited 0 within
+// `timeout`, with its standard output in `output`; otherwise why not, its error output with it.
+QString run_to_end(const QString& program, const QStringList& arguments,
+                   const QProcessEnvironment& environment, std::chrono::milliseconds timeout,
+                   const QByteArray& input, QByteArray* output);
 
 // A program a test runs, and the Debian package that has it.
 struct RequiredTool {

@@ -418,23 +418,12 @@ Outcome<QByteArray> X11Session::run_tool(const QString& program, const QStringLi
     const QString command = (QStringList{program} + arguments).join(QLatin1Char(' '));
     if (m_display.isEmpty())
         return Result::fail(QStringLiteral("%1: the X session has not started").arg(command));
-    QProcess process;
-    process.setProcessEnvironment(client_environment());
-    process.start(program, arguments);
-    if (!process.waitForStarted())
-        return Result::fail(
-            QStringLiteral("cannot run %1: %2").arg(command, process.errorString()));
-    if (!process.waitForFinished(static_cast<int>(timeout.count()))) {
-        end_process(&process);
-        return Result::fail(
-            QStringLiteral("%1 did not finish within %2 ms").arg(command).arg(timeout.count()));
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return Result::fail(
-            QStringLiteral("%1 %2: %3")
-                .arg(command, describe_exit(process),
-                     QString::fromLocal8Bit(process.readAllStandardError()).trimmed()));
-    return Result::ok(process.readAllStandardOutput());
+    QByteArray output;
+    if (const QString failed =
+            run_to_end(program, arguments, client_environment(), timeout, {}, &output);
+        !failed.isEmpty())
+        return Result::fail(failed);
+    return Result::ok(output);
 }
 
 Outcome<QStringList> X11Session::property_values(WindowId window, const QString& property) const {

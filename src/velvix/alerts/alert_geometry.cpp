@@ -97,12 +97,6 @@ constexpr double BADGE_CARD_MARGIN = 10.0;
 // On the dial: the gap kept from the numerals' boxes, and from the dial's edge.
 constexpr double BADGE_NUMERAL_GAP = 3.0;
 constexpr double BADGE_DIAL_EDGE_GAP = 2.0;
-// Half the height of a numeral's box, and how far the nearest numerals stand from the centre.
-constexpr double NUMERAL_HALF_HEIGHT = 15.0;
-constexpr double NUMERAL_DISTANCE = 0.68;
-// Where the dial's brand text is centred, above the dial's centre: the badge covers it.
-constexpr double BRAND_TOP = 0.42;
-constexpr double BRAND_HALF_HEIGHT = 10.0;
 // A break at a space inside a part of the text reads worse than one at a separator.
 constexpr double WORD_BREAK_COST = 1.1;
 // Steps by which a text is set smaller until it fits.
@@ -171,9 +165,10 @@ public:
         const double r = analog_geometry(_rect).dial_radius;
         const double cy = _rect.center().y();
         const double band_top =
-            cy - NUMERAL_DISTANCE * r + (NUMERAL_HALF_HEIGHT + BADGE_NUMERAL_GAP) * _s;
-        const double band_bottom = cy - (NUMERAL_HALF_HEIGHT + BADGE_NUMERAL_GAP) * _s;
-        const double brand = cy - BRAND_TOP * r + BRAND_HALF_HEIGHT * _s;
+            cy - NUMERAL_SHARE * r + (NUMERAL_BOX.height() / 2 + BADGE_NUMERAL_GAP) * _s;
+        const double band_bottom = cy - (NUMERAL_BOX.height() / 2 + BADGE_NUMERAL_GAP) * _s;
+        // The badge covers the brand, centred on its box.
+        const double brand = cy - BRAND_TOP_SHARE * r + BRAND_BOX.height() / 2 * _s;
         double top = brand - height / 2.0;
         top = std::min(top, band_bottom - height);
         top = std::max(top, band_top);

@@ -16,13 +16,13 @@ namespace {
 
 using Map = nlohmann::ordered_json;
 
+constexpr std::string_view kTrueWords[] = {"true", "1", "yes"};
+constexpr std::string_view kFalseWords[] = {"false", "0", "no"};
+
 // The lower-case form is taken on ASCII letters alone: no other character lower-cases into
-
 // one of these words, so the answer is the same as a full Unicode lower-casing would give.
-
-bool is_true_word(std::string_view text) {
-    static constexpr std::string_view kTrueWords[] = {"true", "1", "yes"};
-    for (const std::string_view word : kTrueWords) {
+template <std::size_t N> bool is_one_of(std::string_view text, const std::string_view (&words)[N]) {
+    for (const std::string_view word : words) {
         if (text.size() != word.size())
             continue;
         bool same = true;
@@ -36,6 +36,10 @@ bool is_true_word(std::string_view text) {
             return true;
     }
     return false;
+}
+
+bool is_true_word(std::string_view text) {
+    return is_one_of(text, kTrueWords);
 }
 
 bool is_signed_integral(int type_id) {
@@ -238,6 +242,17 @@ std::optional<Map> convert_native(const QVariant& value, const Map& default_valu
     if (default_value.is_number_integer())
         return native_integer(value);
     return from_variant(value);
+}
+
+std::optional<bool> told_truth(const Map& value) {
+    if (!value.is_string())
+        return json_truth(value);
+    const auto& text = value.get_ref<const std::string&>();
+    if (is_one_of(text, kTrueWords))
+        return true;
+    if (is_one_of(text, kFalseWords))
+        return false;
+    return std::nullopt;
 }
 
 bool json_truth(const Map& value) {

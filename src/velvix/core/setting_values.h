@@ -21,6 +21,9 @@ convert_native(const QVariant& value, const nlohmann::ordered_json& default_valu
 // The typed reads of a held value of any kind: any value has a truth; a number of another
 // width or kind converts; anything else is nothing.
 [[nodiscard]] bool json_truth(const nlohmann::ordered_json& value);
+// The truth of a value that tells one: as json_truth, but nothing for a text that is neither
+// a word for true nor one for false ("maybe"), where the caller keeps its default.
+[[nodiscard]] std::optional<bool> told_truth(const nlohmann::ordered_json& value);
 [[nodiscard]] std::optional<double> json_real(const nlohmann::ordered_json& value);
 [[nodiscard]] std::optional<int> json_int(const nlohmann::ordered_json& value);
 

@@ -221,7 +221,7 @@ QList<DialText> dial_numerals(const QPointF& center, qreal dial_radius, const An
     const qreal r = dial_radius;
     const DialFontSizes sizes = dial_font_sizes(r);
     const std::array<QString, 4>* texts = &roman;
-    qreal distance = 0.68 * r;
+    qreal distance = NUMERAL_SHARE * r;
     QFont font;
     QString color = theme.hour_marker_color;
     if (theme.dial_style == QLatin1String("classic")) {
@@ -230,7 +230,7 @@ QList<DialText> dial_numerals(const QPointF& center, qreal dial_radius, const An
         font = bold_font(QStringLiteral("Georgia"), sizes.roman_numerals);
     } else if (theme.dial_style == QLatin1String("quorvane")) {
         texts = &arabic;
-        distance = 0.72 * r;
+        distance = MAKER_NUMERAL_SHARE * r;
         font = bold_font(QStringLiteral("Segoe UI"), sizes.arabic_numerals);
         color = QStringLiteral("#FFFFFF");
     } else {
@@ -244,7 +244,9 @@ QList<DialText> dial_numerals(const QPointF& center, qreal dial_radius, const An
         if (i == 1 && date_window == DateWindow::Shown)
             continue;
         const QPointF point = polar(center, distance, 90.0 * static_cast<qreal>(i) - 90.0);
-        numerals.append({(*texts)[i], centred_box(point, 40, 30, k), font, color});
+        numerals.append({(*texts)[i],
+                         centred_box(point, NUMERAL_BOX.width(), NUMERAL_BOX.height(), k), font,
+                         color});
     }
     return numerals;
 }
@@ -258,7 +260,8 @@ QList<DialText> dial_brand_texts(const QPointF& center, qreal dial_radius,
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     const QString brand = QStringLiteral("VELVIX");
     if (theme.dial_style != QLatin1String("quorvane")) {
-        const QRectF box(center.x() - 60 * k, center.y() - 0.42 * r, 120 * k, 20 * k);
+        const QRectF box(center.x() - BRAND_BOX.width() / 2 * k, center.y() - BRAND_TOP_SHARE * r,
+                         BRAND_BOX.width() * k, BRAND_BOX.height() * k);
         return {{brand, box, font, theme.accent_color}};
     }
     // The maker's "12" stands where the brand used to start, and its "6" and the hour tick

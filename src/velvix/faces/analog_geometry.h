@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <array>
@@ -81,6 +82,15 @@ struct DialText {
     QFont font;
     QString color;
 };
+
+// The numerals at 12, 3, 6 and 9 stand this share of r from the centre (the maker's a little
+// farther out), each centred in a box of this size on the base dial.
+inline constexpr qreal NUMERAL_SHARE = 0.68;
+inline constexpr qreal MAKER_NUMERAL_SHARE = 0.72;
+inline constexpr QSizeF NUMERAL_BOX{40, 30};
+// The brand's box on every dial but the maker's: its top this share of r above the centre.
+inline constexpr qreal BRAND_TOP_SHARE = 0.42;
+inline constexpr QSizeF BRAND_BOX{120, 20};
 
 // Boxes that hold text are sized for the base dial and grow with it, as the fonts do.
 qreal dial_text_scale(qreal dial_radius);

@@ -91,13 +91,16 @@ bool in_one_column(QMenu& menu) {
            menu.actionGeometry(entries.last()).left();
 }
 
-// The tightest spacing needed to keep the menu in one column, where any does.
-void fit_menu_to_screen(QMenu& menu) {
+// The roomiest spacing at which the menu stays in one column and, where `room` is given, fits
+// in that height; without such a spacing, the roomiest in one column, or else the tightest.
+void fit_menu_to_screen(QMenu& menu, std::optional<int> room = std::nullopt) {
     for (const MenuSpacing& spacing : kMenuSpacings) {
         menu.setStyleSheet(menu_style_sheet(spacing.item_padding, spacing.separator_margin));
-        if (in_one_column(menu))
+        if (in_one_column(menu) && (!room || menu.sizeHint().height() <= *room))
             return;
     }
+    if (room)
+        fit_menu_to_screen(menu);
 }
 
 // An entry's leading emoji goes to its icon column: drawn from the emoji font it shows in
@@ -165,12 +168,7 @@ void add_presets(QMenu& menu, const char* name_prefix, const MenuPreset (&preset
 } // namespace
 
 void fit_menu_below(QMenu& menu, int room) {
-    for (const MenuSpacing& spacing : kMenuSpacings) {
-        menu.setStyleSheet(menu_style_sheet(spacing.item_padding, spacing.separator_margin));
-        if (in_one_column(menu) && menu.sizeHint().height() <= room)
-            return;
-    }
-    fit_menu_to_screen(menu);
+    fit_menu_to_screen(menu, room);
 }
 
 std::unique_ptr<QMenu> build_context_menu(MenuHost& host) {

@@ -26,8 +26,8 @@ class MenuHost;
 std::unique_ptr<QMenu> build_context_menu(MenuHost& host);
 
 // The roomiest spacing at which the menu, in one column, fits in `room` pixels of height below
-// where it opens, so that it opens there rather than moved up over the pointer; the tightest
-// that keeps one column where none fits.
+// where it opens, so that it opens there rather than moved up over the pointer; where none
+// fits, the roomiest that keeps one column.
 void fit_menu_below(QMenu& menu, int room);
 
 // Where a menu opens: on the gadget, or on its tray icon, whose menu also offers

@@ -11,6 +11,7 @@
 #include "velvix/core/identity.h"
 #include "velvix/core/next_alarm.h"
 #include "velvix/core/option_catalogues.h"
+#include "velvix/core/setting_values.h"
 #include "velvix/core/settings_manager.h"
 #include "velvix/core/time_engine.h"
 #include "velvix/core/time_locale.h"
@@ -48,7 +49,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -427,14 +427,7 @@ void WatchWindow::_toggle_click_through(bool checked) {
 bool WatchWindow::_tray_icon_chosen() const {
     // A state the store cannot tell apart from "no" (a hand-edited "maybe") keeps the
     // default, so the icon is not lost to a typo.
-    const SettingsManager::Map held = sm.held(settings::tray_icon);
-    if (held.is_string()) {
-        constexpr std::array<std::string_view, 6> kWords = {"true", "1", "yes", "false", "0", "no"};
-        const QString word = QString::fromStdString(held.get<std::string>()).toLower();
-        if (std::find(kWords.begin(), kWords.end(), utf8(word)) == kWords.end())
-            return default_of(settings::tray_icon);
-    }
-    return sm.get(settings::tray_icon);
+    return told_truth(sm.held(settings::tray_icon)).value_or(default_of(settings::tray_icon));
 }
 
 bool WatchWindow::tray_shown() const {
@@ -613,15 +606,21 @@ void WatchWindow::_paint_alert(QPainter& painter, const QRectF& rect, const Time
 }
 
 const QList<Alarm>& WatchWindow::_stored_alarms() {
+    // Asked on every tick: the stored text is compared where it is held, and decoded and
+    // parsed only when it changed.
+    if (_alarms_read && sm.is(settings::alarms, _alarms_text))
+        return _alarms;
     const QString text = sm.get(settings::alarms);
-    if (text != _alarms_text || !_alarms_read) {
-        AlarmList read = parse_alarms(text);
-        for (const QString& problem : read.problems)
-            std::fprintf(stderr, "velvix: an alarm is skipped: %s\n", qPrintable(problem));
-        _alarms = std::move(read.alarms);
-        _alarms_text = text;
-        _alarms_read = true;
-    }
+    std::string held = text.toStdString();
+    // A value that is no text reads as none, on every tick alike.
+    if (_alarms_read && held == _alarms_text)
+        return _alarms;
+    AlarmList read = parse_alarms(text);
+    for (const QString& problem : read.problems)
+        std::fprintf(stderr, "velvix: an alarm is skipped: %s\n", qPrintable(problem));
+    _alarms = std::move(read.alarms);
+    _alarms_text = std::move(held);
+    _alarms_read = true;
     return _alarms;
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <string>
 #include <utility>
 
 class QColor;
@@ -243,7 +244,8 @@ private:
     AlarmEngine _alarm_engine;
     std::optional<TimeSnapshot> _previous_alarm_tick;
     double _previous_alarm_monotonic = 0.0;
-    QString _alarms_text;
+    // The stored text the alarms were read from, as the store holds it.
+    std::string _alarms_text;
     QList<Alarm> _alarms;
     bool _alarms_read = false;
     struct Ringing {
